@@ -9,3 +9,5 @@ list(JOIN gravity_bench_options " " gravity_bench_options)
 string(STRIP "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${gravity_bench_config}} ${gravity_bench_options}"
        gravity_bench_flags)
 target_compile_definitions(gravity-bench PRIVATE "GRAVITY_BENCH_FLAGS=\"${gravity_bench_flags}\"")
+target_compile_definitions(gravity-bench PRIVATE "GRAVITY_VERSION=\"${PROJECT_VERSION}\"")
+install(TARGETS gravity-bench RUNTIME DESTINATION ${GRAVITY_INSTALL_BINDIR})

@@ -27,6 +27,9 @@
 #ifndef GRAVITY_BENCH_FLAGS
 #define GRAVITY_BENCH_FLAGS "unknown"
 #endif
+#ifndef GRAVITY_VERSION
+#define GRAVITY_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -55,14 +58,15 @@ constexpr const char* kUsage =
     "StepParticles frame takes 40 ms, what the load control would settle at\n"
     "if drawing were free (capped at 7500).\n"
     "\n"
-    "  --json      write one JSON object instead of text, with the fields cpu,\n"
-    "              compiler, flags, isa, fmaf_latency_ns, count_at_40ms and\n"
-    "              results: a list of {n, frame_ms, reference_ms, bound_ms,\n"
-    "              ratio_to_bound, reference_ratio_to_bound,\n"
-    "              pair_visits_per_s, speedup}\n"
+    "  --json      write one JSON object instead of text, with the fields\n"
+    "              version, cpu, compiler, flags, isa, fmaf_latency_ns,\n"
+    "              count_at_40ms and results: a list of {n, frame_ms,\n"
+    "              reference_ms, bound_ms, ratio_to_bound,\n"
+    "              reference_ratio_to_bound, pair_visits_per_s, speedup}\n"
     "  --isa NAME  use the instruction-set path NAME (scalar, avx2, avx512)\n"
     "              instead of the widest one this processor supports\n"
     "  --help      print this and exit\n"
+    "  --version   print the version and exit\n"
     "\n"
     "A bad argument gets a one-line error and exit status 2.\n";
 
@@ -237,6 +241,10 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (arg == "--version") {
+      std::puts("gravity-bench " GRAVITY_VERSION);
+      return 0;
+    }
     if (arg == "--json") {
       json = true;
     } else if (arg == "--isa" || arg.rfind("--isa=", 0) == 0) {
@@ -288,7 +296,8 @@ int main(int argc, char** argv) {
 
   const std::string isa = StepIsaName(ActiveStepIsa());
   if (json) {
-    std::printf("{\"cpu\": %s, \"compiler\": %s, \"flags\": %s, \"isa\": %s, ", JsonString(CpuName()).c_str(),
+    std::printf("{\"version\": %s, \"cpu\": %s, \"compiler\": %s, \"flags\": %s, \"isa\": %s, ",
+                JsonString(GRAVITY_VERSION).c_str(), JsonString(CpuName()).c_str(),
                 JsonString(CompilerName()).c_str(), JsonString(GRAVITY_BENCH_FLAGS).c_str(),
                 JsonString(isa).c_str());
     std::printf("\"fmaf_latency_ns\": %.4f, \"count_at_40ms\": %d, \"frames\": %d, \"reference_frames\": %d, ",
@@ -308,7 +317,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::printf("gravity-bench: one frame of the gravity step, initial store of a 1920 x 1080 desktop\n");
+  std::printf("gravity-bench %s: one frame of the gravity step, initial store of a 1920 x 1080 desktop\n",
+              GRAVITY_VERSION);
   std::printf("cpu       %s\n", CpuName().c_str());
   std::printf("compiler  %s\n", CompilerName().c_str());
   std::printf("flags     %s\n", GRAVITY_BENCH_FLAGS);

@@ -16,8 +16,10 @@ win=${GRAVITY_WIN_BUILD:-$root/build-win}
 native=${GRAVITY_DIGEST_BUILD:-$root/build-digest}
 jobs=${GRAVITY_JOBS:-2}
 
+# gravity-bench.exe goes into the Windows zip; render-bench needs Google
+# Benchmark, which the cross build lacks, and is left out by itself.
 cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DGRAVITY_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=Release -DGRAVITY_BENCH=ON
 cmake --build "$win" -j "$jobs"
 
 if [ ! -f "$native/CMakeCache.txt" ]; then
