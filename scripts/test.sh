@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite: the unit
 # and pixel tests, the end-to-end tests under an X server (a private Xvfb
 # when there is no display), the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the Windows build under Wine.
+# UndefinedBehaviorSanitizer, the Windows build under Wine, and the packages
+# (the .deb installed, run and purged; the Windows zip).
 #   scripts/test.sh [--no-windows]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -35,3 +36,8 @@ if [ "$windows" -eq 1 ] && [ -x "$ROOT/scripts/windows-test.sh" ]; then
   echo "== Windows build under Wine"
   "$ROOT/scripts/windows-test.sh"
 fi
+
+echo "== Packages: the .deb installed, run and purged; the Windows zip"
+package_args=()
+[ "$windows" -eq 1 ] || package_args+=(--no-windows)
+"$ROOT/scripts/package-test.sh" "${package_args[@]}"

@@ -22,7 +22,14 @@ using e2e::Process;
 using e2e::Rgb;
 using e2e::Screenshot;
 
-const std::string kProgram = GRAVITY_BINARY;
+// The program built alongside the tests, or the one named by GRAVITY_PROGRAM
+// (the packaging check runs these tests on the installed program).
+std::string ProgramUnderTest() {
+  const char* named = std::getenv("GRAVITY_PROGRAM");
+  return named != nullptr && *named != '\0' ? named : GRAVITY_BINARY;
+}
+
+const std::string kProgram = ProgramUnderTest();
 
 bool NonBlack(Rgb p) { return p.r != 0 || p.g != 0 || p.b != 0; }
 

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The packages, made and used the way a user gets them:
+#  - `cmake --install` into a scratch prefix installs exactly the expected
+#    files, all under that prefix, and the desktop entry is valid;
+#  - the .deb: its metadata and file list (dpkg-deb -I, -c); installed with
+#    apt-get, the installed gravity-bench reports the version and the
+#    installed gravity passes the end-to-end tests under X (Space ends it
+#    with status 0); purged, nothing of it is left;
+#  - the Windows .zip (unless --no-windows): its file list, and the unpacked
+#    gravity-bench.exe and gravity.exe under Wine (Space ends it, status 0).
+#
+#   scripts/package-test.sh [--no-windows]
+#
+# Installing the .deb needs root (or sudo). Build directories: GRAVITY_BUILD
+# (default build, a Release build with the tests, as test.sh leaves it) and
+# GRAVITY_WIN_BUILD (default build-win, as windows-build.sh leaves it).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+windows=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-windows) windows=0 ;;
+    *) echo "usage: $0 [--no-windows]" >&2; exit 2 ;;
+  esac
+done
+
+# dpkg-shlibdeps (dpkg-dev) and file: CPack's dependency list of the .deb.
+PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils)
+install_packages "${PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"
+
+linux_build=${GRAVITY_BUILD:-$ROOT/build}
+win_build=${GRAVITY_WIN_BUILD:-$ROOT/build-win}
+scratch=$(mktemp -d)
+
+# The files an install holds, relative to its prefix: nothing else (no
+# tests, no test tools, no libraries) may be installed.
+INSTALLED_FILES=(
+  bin/gravity
+  bin/gravity-bench
+  share/applications/gravity.desktop
+  share/doc/gravity/LICENSE
+  share/doc/gravity/README.md
+  share/icons/hicolor/scalable/apps/gravity.svg
+)
+for size in 16 24 32 48 64 128 256; do
+  INSTALLED_FILES+=("share/icons/hicolor/${size}x${size}/apps/gravity.png")
+done
+
+fail() {
+  echo "package-test: FAILED: $*" >&2
+  exit 1
+}
+
+package_installed() {
+  dpkg-query -W -f='${Status}' gravity 2>/dev/null | grep -q "install ok installed"
+}
+
+cleanup() {
+  if package_installed; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq gravity >/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# same_list NAME EXPECTED-FILE ACTUAL-FILE: sorted lists must match.
+same_list() {
+  if ! diff <(sort "$2") <(sort "$3") >"$scratch/diff.txt"; then
+    cat "$scratch/diff.txt" >&2
+    fail "$1 (< expected, > found)"
+  fi
+}
+
+printf '%s\n' "${INSTALLED_FILES[@]}" >"$scratch/expected.txt"
+
+echo "== package: build"
+build "$linux_build"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $linux_build/CMakeCache.txt"
+echo "package-test: version $version"
+
+echo "== package: cmake --install into a scratch prefix"
+cmake --install "$linux_build" --prefix "$scratch/prefix" >/dev/null
+(cd "$scratch/prefix" && find . -type f -o -type l | sed 's|^\./||') >"$scratch/found.txt"
+same_list "the files cmake --install put under the prefix" "$scratch/expected.txt" "$scratch/found.txt"
+desktop-file-validate "$scratch/prefix/share/applications/gravity.desktop" \
+  || fail "desktop-file-validate rejects the desktop entry"
+echo "package-test: cmake --install: ${#INSTALLED_FILES[@]} files, desktop entry valid"
+
+echo "== package: the .deb"
+rm -rf "$linux_build/packages"
+(cd "$linux_build" && cpack -G DEB >/dev/null)
+deb=$(ls "$linux_build"/packages/gravity_"${version}"_*.deb 2>/dev/null) || fail "cpack made no .deb"
+dpkg-deb -I "$deb" | tee "$scratch/info.txt"
+field() { sed -n "s/^ $1: //p" "$scratch/info.txt"; }
+[ "$(field Package)" = gravity ] || fail "package name '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "package version '$(field Version)', not $version"
+depends=$(field Depends)
+for needed in libsdl2-2.0-0 libgl1 libc6 libstdc++6; do
+  [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
+done
+dpkg-deb -c "$deb" | tee "$scratch/contents.txt"
+awk '$1 !~ /^d/ { print $6 }' "$scratch/contents.txt" | sed 's|^\./usr/||' >"$scratch/found.txt"
+same_list "the files in the .deb" "$scratch/expected.txt" "$scratch/found.txt"
+echo "package-test: $(basename "$deb"): $(stat -c %s "$deb") bytes"
+
+echo "== package: install the .deb"
+if package_installed; then
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq gravity >/dev/null
+fi
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" \
+  >"$scratch/apt.txt" 2>&1 || { cat "$scratch/apt.txt" >&2; fail "apt-get cannot install $deb"; }
+package_installed || fail "the package is not installed"
+[ "$(command -v gravity)" = /usr/bin/gravity ] || fail "gravity is not /usr/bin/gravity"
+bench_version=$(/usr/bin/gravity-bench --version)
+[ "$bench_version" = "gravity-bench $version" ] || fail "gravity-bench --version says '$bench_version'"
+echo "package-test: installed; /usr/bin/gravity-bench --version: $bench_version"
+desktop-file-validate /usr/share/applications/gravity.desktop \
+  || fail "desktop-file-validate rejects the installed desktop entry"
+
+echo "== package: the installed gravity, end to end under X"
+GRAVITY_PROGRAM=/usr/bin/gravity GRAVITY_REQUIRE_DISPLAY=1 \
+  with_display ctest --test-dir "$linux_build" --output-on-failure -L e2e \
+  || fail "the installed gravity fails the end-to-end tests"
+
+echo "== package: purge the .deb"
+as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq gravity >/dev/null
+! package_installed || fail "the package is still installed"
+dpkg-query -W gravity >/dev/null 2>&1 && fail "dpkg still knows the package"
+for file in "${INSTALLED_FILES[@]}" share/doc/gravity; do
+  [ ! -e "/usr/$file" ] || fail "/usr/$file is left after the purge"
+done
+echo "package-test: purged; none of its files is left"
+
+if [ "$windows" -eq 0 ]; then
+  exit 0
+fi
+
+echo "== package: the Windows zip"
+[ -f "$win_build/CMakeCache.txt" ] || fail "no Windows build in $win_build (scripts/windows-build.sh)"
+cmake --build "$win_build" -j "$(jobs)" --target gravity gravity-bench >/dev/null
+rm -rf "$win_build/packages"
+(cd "$win_build" && cpack -G ZIP >/dev/null)
+zip=$win_build/packages/gravity-$version-win64.zip
+[ -f "$zip" ] || fail "cpack made no $zip"
+top=gravity-$version-win64
+printf '%s\n' "$top/gravity.exe" "$top/gravity-bench.exe" "$top/README.md" "$top/LICENSE.txt" \
+  >"$scratch/expected.txt"
+(cd "$scratch" && cmake -E tar tvf "$zip") | tee "$scratch/contents.txt"
+(cd "$scratch" && cmake -E tar tf "$zip") | grep -v '/$' >"$scratch/found.txt"
+same_list "the files in the zip" "$scratch/expected.txt" "$scratch/found.txt"
+echo "package-test: $(basename "$zip"): $(stat -c %s "$zip") bytes"
+
+mkdir -p "$scratch/unzipped"
+(cd "$scratch/unzipped" && cmake -E tar xf "$zip")
+unzipped=$scratch/unzipped/$top
+export WINEPREFIX=$win_build/wine
+bench_version=$("$ROOT/scripts/windows-wine.sh" "$unzipped/gravity-bench.exe" --version | tr -d '\r')
+# Wine's session outlives a program by a few seconds; one begun without a
+# display would not give the next program one.
+wineserver -w
+[ "$bench_version" = "gravity-bench $version" ] || fail "gravity-bench.exe --version says '$bench_version'"
+echo "package-test: unzipped gravity-bench.exe --version: $bench_version"
+
+# Starts the unzipped gravity.exe and presses Space every two seconds once
+# its window is up, until it ends (the first presses may come before the
+# program counts keys); at most two minutes. Returns its status.
+run_until_space() {
+  "$ROOT/scripts/windows-wine.sh" "$unzipped/gravity.exe" >"$scratch/gravity-exe.txt" 2>&1 &
+  local pid=$! status=0
+  for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || break
+    if xdotool search --name '^gravity$' >/dev/null 2>&1; then
+      xdotool key space
+    fi
+    sleep 2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "package-test: the unzipped gravity.exe still runs after two minutes of pressing Space" >&2
+    kill "$pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+  fi
+  wait "$pid" || status=$?
+  wineserver -w
+  cat "$scratch/gravity-exe.txt"
+  return "$status"
+}
+status=0
+with_display run_until_space || status=$?
+[ "$status" -eq 0 ] || fail "the unzipped gravity.exe ended with status $status, not 0 after Space"
+echo "package-test: the unzipped gravity.exe ran under Wine and Space ended it with status 0"
