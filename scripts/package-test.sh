@@ -52,13 +52,19 @@ fail() {
   exit 1
 }
 
+# apt-get as root, waiting for the package database rather than failing
+# when another apt or dpkg holds it.
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@"
+}
+
 package_installed() {
   dpkg-query -W -f='${Status}' gravity 2>/dev/null | grep -q "install ok installed"
 }
 
 cleanup() {
   if package_installed; then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq gravity >/dev/null || true
+    apt_get purge -y -qq gravity >/dev/null || true
   fi
   rm -rf "$scratch"
 }
@@ -106,10 +112,13 @@ same_list "the files in the .deb" "$scratch/expected.txt" "$scratch/found.txt"
 echo "package-test: $(basename "$deb"): $(stat -c %s "$deb") bytes"
 
 echo "== package: install the .deb"
+# One check at a time on a machine: the package is installed system-wide.
+exec 9>"${TMPDIR:-/tmp}/gravity-package-test.lock"
+flock 9
 if package_installed; then
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq gravity >/dev/null
+  apt_get purge -y -qq gravity >/dev/null
 fi
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" \
+apt_get install -y -qq --no-install-recommends "$deb" \
   >"$scratch/apt.txt" 2>&1 || { cat "$scratch/apt.txt" >&2; fail "apt-get cannot install $deb"; }
 package_installed || fail "the package is not installed"
 [ "$(command -v gravity)" = /usr/bin/gravity ] || fail "gravity is not /usr/bin/gravity"
@@ -125,13 +134,14 @@ GRAVITY_PROGRAM=/usr/bin/gravity GRAVITY_REQUIRE_DISPLAY=1 \
   || fail "the installed gravity fails the end-to-end tests"
 
 echo "== package: purge the .deb"
-as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq gravity >/dev/null
+apt_get purge -y -qq gravity >/dev/null
 ! package_installed || fail "the package is still installed"
 dpkg-query -W gravity >/dev/null 2>&1 && fail "dpkg still knows the package"
 for file in "${INSTALLED_FILES[@]}" share/doc/gravity; do
   [ ! -e "/usr/$file" ] || fail "/usr/$file is left after the purge"
 done
 echo "package-test: purged; none of its files is left"
+exec 9>&-
 
 if [ "$windows" -eq 0 ]; then
   exit 0
