@@ -92,7 +92,11 @@ cmake --install "$linux_build" --prefix "$scratch/prefix" >/dev/null
 same_list "the files cmake --install put under the prefix" "$scratch/expected.txt" "$scratch/found.txt"
 desktop-file-validate "$scratch/prefix/share/applications/gravity.desktop" \
   || fail "desktop-file-validate rejects the desktop entry"
-echo "package-test: cmake --install: ${#INSTALLED_FILES[@]} files, desktop entry valid"
+for png in "$scratch"/prefix/share/icons/hicolor/*x*/apps/gravity.png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  file "$png" | grep -q "PNG image data, ${size/x/ x }," || fail "$png is not a $size PNG: $(file -b "$png")"
+done
+echo "package-test: cmake --install: ${#INSTALLED_FILES[@]} files, desktop entry valid, icons of their sizes"
 
 echo "== package: the .deb"
 rm -rf "$linux_build/packages"
