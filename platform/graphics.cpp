@@ -41,7 +41,7 @@ bool DesktopSize(std::int32_t* width, std::int32_t* height) {
   ScreenSize size;
   std::string error;
   if (!QueryDesktopSize(&size, &error)) {
-    Fail("no display", error);
+    Fail("there is no display to open", error);
     return false;
   }
   *width = size.width;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -42,23 +43,44 @@ void KeepFreedMemory() {
 #endif
 }
 
+// What was tried when no display could be opened: X's DISPLAY, and
+// Wayland's socket when one is named.
+std::string DisplaysTried() {
+  const char* x = std::getenv("DISPLAY");
+  std::string tried = x != nullptr && *x != '\0' ? "DISPLAY=" + std::string(x) + " cannot be opened"
+                                                 : std::string("DISPLAY is unset");
+  if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0') {
+    tried += ", nor WAYLAND_DISPLAY=" + std::string(wayland);
+  }
+  return tried;
+}
+
 bool InitVideo(std::string* error) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   KeepFreedMemory();
+  // A Wayland client finds its server through XDG_RUNTIME_DIR unless told
+  // an absolute socket; without either SDL's attempt can only fail, and
+  // the Wayland library says so on stderr in words of its own.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (std::getenv("XDG_RUNTIME_DIR") == nullptr && std::getenv("WAYLAND_SOCKET") == nullptr &&
+      (wayland == nullptr || wayland[0] != '/')) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   InstallSignalHandlers();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+    *error = DisplaysTried();
     return false;
   }
-  // SDL can be steered (SDL_VIDEODRIVER) to drivers that show nothing. A
-  // program that runs on invisibly is worse than one that says it cannot.
+  // Without a display SDL falls back to drivers that show nothing (or is
+  // steered to them through SDL_VIDEODRIVER). A program that runs on
+  // invisibly is worse than one that says it cannot.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
       std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0) {
-    *error = std::string("video driver '") + (driver ? driver : "none") + "' shows nothing";
+    *error = DisplaysTried();
     SDL_Quit();
     return false;
   }

@@ -71,9 +71,14 @@ void CopyCanvasToWindow() {
 
 std::vector<std::uint8_t> ReadCanvas(std::int32_t x, std::int32_t y, std::int32_t width,
                                      std::int32_t height) {
+  // The rectangle must lie inside the canvas; the subtractions cannot
+  // overflow once the sizes are known to be positive.
+  if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > canvas.width - width ||
+      y > canvas.height - height) {
+    return {};
+  }
   Flush();
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 4);
-  if (width <= 0 || height <= 0) return rows;
   std::vector<std::uint8_t> upsideDown(rows.size());
   gl::BindFramebuffer(GL_FRAMEBUFFER, canvas.framebuffer);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -32,7 +32,8 @@ void ClearCanvas();
 void CopyCanvasToWindow();
 
 // Flushes the drawing batch and reads the rectangle back as RGBA bytes, row
-// by row from the top (canvas coordinates, y downward).
+// by row from the top (canvas coordinates, y downward). A rectangle that is
+// empty or does not lie wholly inside the canvas reads back as no bytes.
 std::vector<std::uint8_t> ReadCanvas(std::int32_t x, std::int32_t y, std::int32_t width,
                                      std::int32_t height);
 

@@ -3,7 +3,7 @@
 // The table is filled once from a getProcAddress function that the platform
 // layer hands over (SDL's on Linux, WGL's on Windows, EGL's in tests), so no
 // code here links against a GL library or knows which window system made the
-// context. Call through the table as gl::Clear(...), gl::DrawArrays(...).
+// context. Call through the table as gl::Clear(...), gl::DrawElements(...).
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -18,7 +18,6 @@ using GetProcAddress = void* (*)(const char* name);
 
 // Each row: return type, name without the "gl" prefix, parameter list.
 #define GRAVITY_GL_FUNCTIONS(X)                                                              \
-  X(void, ActiveTexture, (GLenum texture))                                                   \
   X(void, AttachShader, (GLuint program, GLuint shader))                                     \
   X(void, BindBuffer, (GLenum target, GLuint buffer))                                        \
   X(void, BindFramebuffer, (GLenum target, GLuint framebuffer))                              \
@@ -44,7 +43,6 @@ using GetProcAddress = void* (*)(const char* name);
   X(void, DeleteTextures, (GLsizei n, const GLuint* textures))                               \
   X(void, DeleteVertexArrays, (GLsizei n, const GLuint* arrays))                             \
   X(void, Disable, (GLenum cap))                                                             \
-  X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count))                             \
   X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))     \
   X(void, Enable, (GLenum cap))                                                              \
   X(void, EnableVertexAttribArray, (GLuint index))                                           \

@@ -4,12 +4,13 @@
 // without a display, and shows the cloud.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hud_reader.h"
 #include "process.h"
@@ -41,20 +42,35 @@ int CountIn(const Screenshot& shot, int x0, int y0, int x1, int y1, bool (*match
   return count;
 }
 
-TEST(GravityWithoutDisplayTest, SaysSoAndExitsWithStatus1) {
-  const std::string log = ::testing::TempDir() + "gravity_no_display.txt";
-  Process gravity(kProgram, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, log);
-  EXPECT_EQ(gravity.WaitExit(20s), 1);
-  std::ifstream in(log);
-  std::string line, last;
-  int messages = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("gravity: ", 0) == 0) {
-      ++messages;
-      last = line;
+// An X display number that no server on this machine answers.
+std::string UnusedDisplay() {
+  for (int number = 4242;; ++number) {
+    const std::string n = std::to_string(number);
+    if (access(("/tmp/.X" + n + "-lock").c_str(), F_OK) != 0 &&
+        access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0) {
+      return ":" + n;
     }
   }
-  EXPECT_EQ(messages, 1) << last;
+}
+
+TEST(GravityWithoutDisplayTest, SaysWhatItTriedAndExitsWithStatus1) {
+  const std::string unused = UnusedDisplay();
+  struct Case {
+    std::vector<std::string> set;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "gravity: there is no display to open: DISPLAY is unset"},
+      {{"DISPLAY=" + unused},
+       "gravity: there is no display to open: DISPLAY=" + unused + " cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = ::testing::TempDir() + "gravity_no_display.txt";
+    Process gravity(e2e::Launch{
+        {kProgram}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, c.set, log});
+    EXPECT_EQ(gravity.WaitExit(20s), 1) << c.message;
+    EXPECT_EQ(e2e::OwnMessages(log), std::vector<std::string>{c.message});
+  }
 }
 
 class GravityOnDisplayTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -214,6 +215,34 @@ TEST_F(DrawPixels, HugeAndNonFiniteCoordinatesDrawSafely) {
   render::SetColor(255, 255, 255);
   render::DrawRect(2, 3, 1, 1);
   EXPECT_EQ(PixelsNot(ReadAll(), {0, 0, 0}), (std::vector<std::string>{Cell(2, 3)}));
+}
+
+TEST_F(DrawPixels, ReadBackTakesOnlyRectanglesInsideTheCanvas) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t x, y, width, height;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {0, 0, kWidth, kHeight, std::size_t{kWidth} * kHeight * 4},
+      {kWidth - 1, kHeight - 1, 1, 1, 4},
+      {0, 0, 0, 0, 0},
+      {0, 0, -1, 10, 0},
+      {0, 0, 10, -1, 0},
+      {0, 0, kMin, kMin, 0},
+      {0, 0, kMax, kMax, 0},
+      {1, 0, kWidth, 1, 0},
+      {0, kHeight, 1, 1, 0},
+      {-1, 0, 2, 2, 0},
+      {0, kMin, 1, 1, 0},
+      {kMax, kMax, kMax, kMax, 0},
+      {kMax, 0, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render::ReadCanvas(c.x, c.y, c.width, c.height).size(), c.bytes)
+        << c.x << "," << c.y << " " << c.width << " x " << c.height;
+  }
 }
 
 }  // namespace
