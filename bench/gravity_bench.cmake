@@ -1,5 +1,5 @@
 # gravity-bench: headless timing of the gravity step; needs no display or GL.
-add_executable(gravity-bench ${CMAKE_CURRENT_LIST_DIR}/gravity_bench.cpp)
+add_executable(gravity-bench ${CMAKE_CURRENT_LIST_DIR}/gravity_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/fmaf_chains.cpp)
 target_link_libraries(gravity-bench PRIVATE gravity_simulation)
 
 # The flags the step was compiled with, for the report.

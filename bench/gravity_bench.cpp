@@ -4,7 +4,7 @@
 // compares the whole-frame step with the plain StepParticle loop and with the
 // bound that the step's own rules set: a frame of N particles contains a
 // chain of N(N-1)/2 dependent fused multiply-adds (see
-// simulation/step_particles_kernel.h), so it cannot take less than that many
+// simulation/step_particles_vector.cpp), so it cannot take less than that many
 // times the latency of one, which is measured here in the same run.
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include <cpuid.h>
 #endif
 
+#include "bench/fmaf_chains.h"
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
 
@@ -137,7 +138,7 @@ double FmafLatencyNs() {
     float x = 1;
     float y = 2;
     const auto t0 = Clock::now();
-    RunFmafChains(kSteps, a, b, &x, &y);
+    bench::RunFmafChains(ActiveStepIsa(), kSteps, a, b, &x, &y);
     const auto t1 = Clock::now();
     volatile float sink = x + y;
     (void)sink;

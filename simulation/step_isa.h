@@ -32,10 +32,4 @@ bool SetStepIsa(StepIsa isa);
 // "scalar", "avx2" or "avx512".
 const char* StepIsaName(StepIsa isa);
 
-// Two side-by-side chains of `steps` dependent fused multiply-adds each,
-// acc = fmaf(a, b, acc), on the active path's own FMA instruction (the
-// library's fmaf on the scalar path): the chain a gravity frame is made of,
-// without the rest. Used to measure the latency that bounds a frame.
-void RunFmafChains(std::int64_t steps, float a, float b, float* accX, float* accY);
-
 }  // namespace simulation

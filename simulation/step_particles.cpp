@@ -95,32 +95,6 @@ void StepParticles(std::int32_t count) {
   }
 }
 
-void RunFmafChains(std::int64_t steps, float a, float b, float* accX, float* accY) {
-  switch (Active()) {
-#if defined(GRAVITY_STEP_AVX512)
-    case StepIsa::kAvx512:
-      step_paths::FmafChainsAvx512(steps, a, b, accX, accY);
-      return;
-#endif
-#if defined(GRAVITY_STEP_AVX2)
-    case StepIsa::kAvx2:
-      step_paths::FmafChainsAvx2(steps, a, b, accX, accY);
-      return;
-#endif
-    default: {
-      float x = *accX;
-      float y = *accY;
-      for (std::int64_t k = 0; k < steps; ++k) {
-        x = std::fmaf(a, b, x);
-        y = std::fmaf(a, b, y);
-      }
-      *accX = x;
-      *accY = y;
-      return;
-    }
-  }
-}
-
 namespace step_paths {
 
 FrameScratch& Scratch() {

@@ -1,7 +1,7 @@
 // Entry points of the instruction-set paths of StepParticles, and the scratch
 // store they share. Internal to simulation/: step_particles.cpp chooses a path
-// at run time, and each step_particles_<isa>.cpp is compiled for its own
-// instruction set and must only be called on a processor that has it.
+// at run time; step_particles_vector.cpp is compiled once per instruction set,
+// and each entry point must only be called on a processor that has it.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,9 @@ FrameScratch& Scratch();
 
 #if defined(GRAVITY_STEP_AVX2)
 void StepFrameAvx2(std::int32_t live, FrameScratch& scratch);
-void FmafChainsAvx2(std::int64_t steps, float a, float b, float* accX, float* accY);
 #endif
 #if defined(GRAVITY_STEP_AVX512)
 void StepFrameAvx512(std::int32_t live, FrameScratch& scratch);
-void FmafChainsAvx512(std::int64_t steps, float a, float b, float* accX, float* accY);
 #endif
 
 }  // namespace simulation::step_paths

@@ -1,6 +1,8 @@
-// The whole-frame gravity step, written once over a small vector traits type
-// and compiled once per instruction set (step_particles_avx2.cpp,
-// step_particles_avx512.cpp). Include it only from such a file.
+// The whole-frame gravity step, written once over a small vector traits type.
+// This file is compiled twice, once for AVX2 with FMA (four float lanes
+// widened to four double lanes) and once for AVX-512 F/DQ/VL/BW with FMA
+// (eight lanes); each build defines the entry point of its own instruction
+// set, which step_particles.cpp calls only where the processor has it.
 //
 // HOW THE FRAME IS ORDERED
 //
@@ -44,7 +46,8 @@
 // Nothing from the standard library is used here, not even std::min: an
 // inline template instantiated in this file would be compiled for its
 // instruction set and could be picked by the linker for callers elsewhere.
-#pragma once
+
+#include <immintrin.h>
 
 #include <cstdint>
 
@@ -54,10 +57,52 @@
 namespace simulation::step_paths {
 namespace {
 
-// Traits V: kLanes float lanes (F) widened to as many double lanes (D), with
-// LoadF/StoreF (unaligned), SetF/SetD (broadcast), SubF (a - b, rounded once),
-// FmaF/FmaD (a * b + c, rounded once), ToD/ToF (exact widening, rounding to
-// nearest), MulD and DivD.
+// The traits V of the instruction set this build is compiled for: kLanes
+// float lanes (F) widened to as many double lanes (D), with LoadF/StoreF
+// (unaligned), SetF/SetD (broadcast), SubF (a - b, rounded once), FmaF/FmaD
+// (a * b + c, rounded once), ToD/ToF (exact widening, rounding to nearest),
+// MulD and DivD.
+#if defined(__AVX512F__)
+struct Lanes {
+  static constexpr std::int32_t kLanes = 8;
+  using F = __m256;
+  using D = __m512d;
+  static F LoadF(const float* p) { return _mm256_loadu_ps(p); }
+  static void StoreF(float* p, F v) { _mm256_storeu_ps(p, v); }
+  static F SetF(float v) { return _mm256_set1_ps(v); }
+  static D SetD(double v) { return _mm512_set1_pd(v); }
+  // a - b on the multiply pipes (see above).
+  static F SubF(F a, F b) { return _mm256_fmsub_ps(_mm256_set1_ps(1.0f), a, b); }
+  static F FmaF(F a, F b, F c) { return _mm256_fmadd_ps(a, b, c); }
+  // The all-lanes masked forms: GCC 12's plain ones start from an
+  // "undefined" register and trip -Wmaybe-uninitialized.
+  static D ToD(F v) { return _mm512_maskz_cvtps_pd(0xFF, v); }
+  static F ToF(D v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
+  static D MulD(D a, D b) { return _mm512_mul_pd(a, b); }
+  static D FmaD(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
+  static D DivD(D a, D b) { return _mm512_div_pd(a, b); }
+};
+#elif defined(__AVX2__)
+struct Lanes {
+  static constexpr std::int32_t kLanes = 4;
+  using F = __m128;
+  using D = __m256d;
+  static F LoadF(const float* p) { return _mm_loadu_ps(p); }
+  static void StoreF(float* p, F v) { _mm_storeu_ps(p, v); }
+  static F SetF(float v) { return _mm_set1_ps(v); }
+  static D SetD(double v) { return _mm256_set1_pd(v); }
+  // a - b on the multiply pipes (see above).
+  static F SubF(F a, F b) { return _mm_fmsub_ps(_mm_set1_ps(1.0f), a, b); }
+  static F FmaF(F a, F b, F c) { return _mm_fmadd_ps(a, b, c); }
+  static D ToD(F v) { return _mm256_cvtps_pd(v); }
+  static F ToF(D v) { return _mm256_cvtpd_ps(v); }
+  static D MulD(D a, D b) { return _mm256_mul_pd(a, b); }
+  static D FmaD(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
+  static D DivD(D a, D b) { return _mm256_div_pd(a, b); }
+};
+#else
+#error "compile this file with -mavx2 -mfma or with -mavx512f -mavx512dq -mavx512vl -mavx512bw -mfma"
+#endif
 
 // The pull of particle `p`, already moved to (px, py), on particle k < n of
 // the scratch store: the force factor, with the offsets returned in *dx, *dy.
@@ -213,16 +258,12 @@ void StepFrame(std::int32_t n, FrameScratch& s) {
   }
 }
 
-inline void FmafChains(std::int64_t steps, float a, float b, float* accX, float* accY) {
-  float x = *accX;
-  float y = *accY;
-  for (std::int64_t k = 0; k < steps; ++k) {
-    x = __builtin_fmaf(a, b, x);
-    y = __builtin_fmaf(a, b, y);
-  }
-  *accX = x;
-  *accY = y;
-}
-
 }  // namespace
+
+#if defined(__AVX512F__)
+void StepFrameAvx512(std::int32_t live, FrameScratch& scratch) { StepFrame<Lanes>(live, scratch); }
+#else
+void StepFrameAvx2(std::int32_t live, FrameScratch& scratch) { StepFrame<Lanes>(live, scratch); }
+#endif
+
 }  // namespace simulation::step_paths
