@@ -42,6 +42,7 @@ void FramePacing::StartSchedule() {
 }
 
 void FramePacing::Present(std::int32_t sync) {
+  services_.finishFrame();
   if (sync != -1) {
     Show(sync != 0 ? 1 : 0);
   } else if (hardwareSync_) {

@@ -8,9 +8,14 @@
 // per 60 presents), the present sleeps until its due time, and a frame that
 // comes late restarts the schedule from now rather than hurrying to catch up.
 //
-// The class takes the clock, the sleep and the buffer swap as parameters so
-// that the same logic serves every platform layer and runs in tests against
-// a fake clock.
+// Every present runs the same sequence, here and nowhere else: finish the
+// frame's drawing and copy it to the window's back buffer, then wait (the
+// software schedule's sleep), then swap. The driver thus rasterises the
+// frame while the present waits, and the swap shows it on time.
+//
+// The class takes the clock, the sleep, the drawing and the buffer swap as
+// parameters so that the same logic serves every platform layer and runs in
+// tests against a fake clock.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +27,8 @@ struct PresentServices {
   std::function<std::uint32_t()> milliseconds;       // wraps modulo 2^32
   std::function<void(std::uint32_t)> sleep;          // milliseconds
   std::function<void(std::int32_t)> setSwapInterval; // 1 waits for the refresh, 0 does not
-  std::function<void()> swapBuffers;                 // shows the drawn frame
+  std::function<void()> finishFrame;  // draws what is pending, copies it to the back buffer
+  std::function<void()> swapBuffers;  // shows the back buffer
 };
 
 class FramePacing {

@@ -28,9 +28,16 @@ void Fail(const char* what, const std::string& why) {
   std::fprintf(stderr, "gravity: %s: %s\n", what, why.c_str());
 }
 
-void ShowCanvas() {
+// The first half of a present: the batch drawn, the canvas in the back
+// buffer. FramePacing then waits and swaps.
+void FinishFrame() {
+  render::Flush();
   render::CopyCanvasToWindow();
-  SwapWindowBuffers();
+}
+
+void ClearPicture() {
+  render::Flush();
+  render::ClearCanvas();
 }
 
 }  // namespace
@@ -78,13 +85,13 @@ bool OpenGraphicsMode(std::int32_t width, std::int32_t height, std::int32_t dept
   mode.open = true;
 
   render::ResetDrawState();
+  mode.pacing = std::make_unique<FramePacing>(PresentServices{
+      Milliseconds, SleepMilliseconds, SetSwapInterval, FinishFrame, SwapWindowBuffers});
   for (int i = 0; i < 2; ++i) {  // both buffers start black
-    render::ClearCanvas();
-    ShowCanvas();
+    ClearPicture();
+    mode.pacing->Present(0);
   }
 
-  mode.pacing = std::make_unique<FramePacing>(PresentServices{
-      Milliseconds, SleepMilliseconds, SetSwapInterval, ShowCanvas});
   mode.pacing->RunSyncTest(refresh);
   mode.pacing->StartSchedule();
 
@@ -109,7 +116,7 @@ void CloseGraphicsMode() {
 }
 
 void Clear() {
-  if (mode.open) render::ClearCanvas();
+  if (mode.open) ClearPicture();
 }
 
 void Present(std::int32_t sync) {

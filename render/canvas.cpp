@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "render/draw.h"
 #include "render/gl.h"
 
 namespace render {
@@ -54,14 +53,12 @@ std::int32_t CanvasHeight() { return canvas.height; }
 std::uint32_t CanvasFramebuffer() { return canvas.framebuffer; }
 
 void ClearCanvas() {
-  Flush();
   gl::BindFramebuffer(GL_FRAMEBUFFER, canvas.framebuffer);
   gl::ClearColor(0, 0, 0, 1);
   gl::Clear(GL_COLOR_BUFFER_BIT);
 }
 
 void CopyCanvasToWindow() {
-  Flush();
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, canvas.framebuffer);
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl::BlitFramebuffer(0, 0, canvas.width, canvas.height, 0, 0, canvas.width, canvas.height,
@@ -77,7 +74,6 @@ std::vector<std::uint8_t> ReadCanvas(std::int32_t x, std::int32_t y, std::int32_
       y > canvas.height - height) {
     return {};
   }
-  Flush();
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 4);
   std::vector<std::uint8_t> upsideDown(rows.size());
   gl::BindFramebuffer(GL_FRAMEBUFFER, canvas.framebuffer);

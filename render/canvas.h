@@ -24,16 +24,20 @@ std::int32_t CanvasHeight();
 // The GL framebuffer object behind the canvas, 0 before CreateCanvas.
 std::uint32_t CanvasFramebuffer();
 
+// The canvas knows nothing of the drawing layer: whoever clears, copies or
+// reads it flushes what the layer still holds first (render::Flush), so the
+// picture is complete.
+
 // Fills the whole canvas with opaque black.
 void ClearCanvas();
 
-// Flushes the drawing batch and copies the canvas into the window's back
-// buffer (framebuffer 0); the caller then swaps.
+// Copies the canvas into the window's back buffer (framebuffer 0); the
+// caller then swaps.
 void CopyCanvasToWindow();
 
-// Flushes the drawing batch and reads the rectangle back as RGBA bytes, row
-// by row from the top (canvas coordinates, y downward). A rectangle that is
-// empty or does not lie wholly inside the canvas reads back as no bytes.
+// Reads the rectangle back as RGBA bytes, row by row from the top (canvas
+// coordinates, y downward). A rectangle that is empty or does not lie wholly
+// inside the canvas reads back as no bytes.
 std::vector<std::uint8_t> ReadCanvas(std::int32_t x, std::int32_t y, std::int32_t width,
                                      std::int32_t height);
 

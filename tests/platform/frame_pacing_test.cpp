@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/frame_pacing.h"
@@ -17,16 +18,20 @@ struct FakeDisplay {
   std::vector<std::uint32_t> sleeps;
   std::vector<std::int32_t> intervals;
   std::vector<std::uint32_t> shownAt;
+  std::vector<std::string> steps;                 // finish, sleep and swap in the order made
 
   FramePacing Pacing() {
     return FramePacing(platform::PresentServices{
         [this] { return now; },
         [this](std::uint32_t ms) {
           sleeps.push_back(ms);
+          steps.push_back("sleep");
           now += ms;
         },
         [this](std::int32_t interval) { intervals.push_back(interval); },
+        [this] { steps.push_back("finish"); },
         [this] {
+          steps.push_back("swap");
           shownAt.push_back(now);
           const std::size_t n = shownAt.size() - 1;
           now += n < presentDurations.size() ? presentDurations[n] : presentTakes;
@@ -55,6 +60,19 @@ TEST(FramePacingTest, SoftwareScheduleReleasesFramesAt16_17_17) {
     EXPECT_EQ(gaps[i], i % 3 == 2 ? 16u : 17u) << "gap " << i;
   }
   EXPECT_EQ(display.intervals, std::vector<std::int32_t>{0});  // set once, to off
+}
+
+// The frame is drawn and copied to the back buffer before the wait, so the
+// driver works while the present sleeps; only the swap comes after it.
+TEST(FramePacingTest, EveryPresentFinishesTheFrameBeforeWaitingAndSwapsAfter) {
+  FakeDisplay display;
+  FramePacing pacing = display.Pacing();
+  pacing.StartSchedule();
+  pacing.Present(-1);
+  pacing.Present(1);
+  pacing.Present(0);
+  EXPECT_EQ(display.steps, (std::vector<std::string>{"finish", "sleep", "swap", "finish", "swap",
+                                                     "finish", "swap"}));
 }
 
 TEST(FramePacingTest, FirstPresentSleepsOnlyWhatStartUpLeftOfItsSixteenMs) {

@@ -40,7 +40,7 @@ class PixelCanvas : public ::testing::Test {
 };
 
 // The whole canvas, top row first, RGBA.
-inline std::vector<std::uint8_t> ReadAll() { return render::ReadCanvas(0, 0, kWidth, kHeight); }
+inline std::vector<std::uint8_t> ReadAll() { return test_support::ReadPicture(0, 0, kWidth, kHeight); }
 
 inline Rgb At(const std::vector<std::uint8_t>& rgba, int x, int y) {
   const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 4;
@@ -48,7 +48,7 @@ inline Rgb At(const std::vector<std::uint8_t>& rgba, int x, int y) {
 }
 
 inline Rgb Pixel(int x, int y) {
-  const std::vector<std::uint8_t> one = render::ReadCanvas(x, y, 1, 1);
+  const std::vector<std::uint8_t> one = test_support::ReadPicture(x, y, 1, 1);
   return {one[0], one[1], one[2]};
 }
 

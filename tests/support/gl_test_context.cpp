@@ -164,8 +164,14 @@ bool AcquireGlCanvas(int width, int height, std::string* reason) {
     context.height = height;
   }
   render::ResetDrawState();
+  render::Flush();
   render::ClearCanvas();
   return true;
+}
+
+std::vector<std::uint8_t> ReadPicture(int x, int y, int width, int height) {
+  render::Flush();
+  return render::ReadCanvas(x, y, width, height);
 }
 
 }  // namespace test_support

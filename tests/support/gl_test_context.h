@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -20,6 +21,10 @@ namespace test_support {
 // defaults and clears the canvas to opaque black, so tests do not see one
 // another's pictures. Returns false with the reason when no GL can be had.
 bool AcquireGlCanvas(int width, int height, std::string* reason);
+
+// What the drawing layer still holds drawn, then the rectangle of the canvas
+// read back (render::ReadCanvas: RGBA, top row first).
+std::vector<std::uint8_t> ReadPicture(int x, int y, int width, int height);
 
 // The GL_RENDERER string of the context, empty before one was made.
 std::string GlRendererName();

@@ -29,7 +29,7 @@ struct Rgb {
 
 class Picture {
  public:
-  Picture() : bytes_(render::ReadCanvas(0, 0, kWidth, kHeight)) {}
+  Picture() : bytes_(test_support::ReadPicture(0, 0, kWidth, kHeight)) {}
   Rgb at(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
     return {bytes_[i], bytes_[i + 1], bytes_[i + 2]};
