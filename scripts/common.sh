@@ -32,7 +32,9 @@ install_packages() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-# build DIR [cmake options...]
+# build DIR [cmake options...]: configures DIR with the options given, so a
+# setting another script left in DIR's cache does not carry over (each
+# caller names every option it depends on), then builds it.
 build() {
   local dir="$1"
   shift

@@ -81,7 +81,7 @@ same_list() {
 printf '%s\n' "${INSTALLED_FILES[@]}" >"$scratch/expected.txt"
 
 echo "== package: build"
-build "$linux_build"
+build "$linux_build" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF -DGRAVITY_BENCH=ON
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $linux_build/CMakeCache.txt"
 echo "package-test: version $version"
@@ -134,7 +134,7 @@ desktop-file-validate /usr/share/applications/gravity.desktop \
 
 echo "== package: the installed gravity, end to end under X"
 GRAVITY_PROGRAM=/usr/bin/gravity GRAVITY_REQUIRE_DISPLAY=1 \
-  with_display ctest --test-dir "$linux_build" --output-on-failure -L e2e \
+  with_display ctest --test-dir "$linux_build" --output-on-failure --no-tests=error -L e2e \
   || fail "the installed gravity fails the end-to-end tests"
 
 echo "== package: purge the .deb"

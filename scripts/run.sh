@@ -4,5 +4,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "${PACKAGES[@]}"
-build "$ROOT/build" -DBUILD_TESTING=OFF
+# The same folder as test.sh, which turns the tests back on for itself.
+build "$ROOT/build" -DBUILD_TESTING=OFF -DGRAVITY_SANITIZE=OFF
 exec "$ROOT/build/app/gravity"

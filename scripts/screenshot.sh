@@ -8,7 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 seconds="${1:-60}"
 install_packages "${PACKAGES[@]}" imagemagick
-build "$ROOT/build"
+# gravity-watch is one of the test tools.
+build "$ROOT/build" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF
 mkdir -p "$ROOT/docs"
 unset DISPLAY
 with_display "$ROOT/build/tests/e2e/gravity-watch" "$ROOT/build/app/gravity" "$seconds" \

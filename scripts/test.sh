@@ -22,15 +22,15 @@ install_packages "${PACKAGES[@]}"
 export GRAVITY_REQUIRE_GL=1 GRAVITY_REQUIRE_DISPLAY=1
 
 echo "== Build and test (Release)"
-build "$ROOT/build"
-with_display ctest --test-dir "$ROOT/build" --output-on-failure -j "$(jobs)"
+build "$ROOT/build" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF -DGRAVITY_BENCH=ON
+with_display ctest --test-dir "$ROOT/build" --output-on-failure --no-tests=error -j "$(jobs)"
 
 echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-build "$ROOT/build-sanitize" -DGRAVITY_SANITIZE=ON -DGRAVITY_BENCH=OFF
+build "$ROOT/build-sanitize" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=ON -DGRAVITY_BENCH=OFF
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-with_display ctest --test-dir "$ROOT/build-sanitize" --output-on-failure -j "$(jobs)" -LE e2e
+with_display ctest --test-dir "$ROOT/build-sanitize" --output-on-failure --no-tests=error -j "$(jobs)" -LE e2e
 
 if [ "$windows" -eq 1 ] && [ -x "$ROOT/scripts/windows-test.sh" ]; then
   echo "== Windows build under Wine"

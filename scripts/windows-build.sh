@@ -19,10 +19,14 @@ jobs=${GRAVITY_JOBS:-2}
 # gravity-bench.exe goes into the Windows zip; render-bench needs Google
 # Benchmark, which the cross build lacks, and is left out by itself.
 cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DGRAVITY_BENCH=ON
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF -DGRAVITY_BENCH=ON
 cmake --build "$win" -j "$jobs"
 
+# gravity-digest is one of the test tools; a new folder leaves out the
+# benchmarks, a reused one keeps its own choice there.
 if [ ! -f "$native/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DGRAVITY_BENCH=OFF
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DGRAVITY_BENCH=OFF
+else
+  cmake -S "$root" -B "$native" -DBUILD_TESTING=ON
 fi
 cmake --build "$native" -j "$jobs" --target gravity_digest

@@ -68,7 +68,7 @@ digests() {
 unit_tests() {
   # No display: the unit tests need none, and Wine would only slow down
   # setting up one it finds.
-  (cd "$win" && env -u DISPLAY ctest --output-on-failure --timeout 300 -j "${GRAVITY_JOBS:-2}")
+  (cd "$win" && env -u DISPLAY ctest --output-on-failure --no-tests=error --timeout 300 -j "${GRAVITY_JOBS:-2}")
   wineserver -w
 }
 
