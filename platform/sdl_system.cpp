@@ -1,6 +1,7 @@
 // The platform layer over SDL2: window, GL context, keyboard, clocks.
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -10,26 +11,40 @@
 #endif
 
 #include "platform/system.h"
+#include "platform/x11_errors.h"
 
 namespace platform {
 namespace {
 
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
+bool onX11 = false;
 volatile std::sig_atomic_t terminationSignal = 0;
 
-extern "C" void OnTerminationSignal(int signal) { terminationSignal = signal; }
+// The first termination signal is kept for the frame loop, which ends the
+// process at its next key query with the desktop mode restored. A second
+// one while the first is still waiting there (start-up or a frame stuck
+// somewhere) takes the signal's default action at once: it is blocked while
+// this handler runs, so it is delivered the moment the handler returns.
+extern "C" void OnTerminationSignal(int signal) {
+  if (terminationSignal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  terminationSignal = signal;
+}
 
 // SDL turns SIGINT and SIGTERM into a quit event by default, and this
 // program ignores quit requests, so it would be immune to Ctrl+C and kill.
-// It keeps the signals for itself instead; the frame loop ends the process
-// at its next key query.
+// It keeps the signals for itself instead. SIGHUP (the terminal closing)
+// ends it the same way.
 void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 // A software GL driver (Mesa's llvmpipe) allocates and frees its scene
@@ -84,31 +99,23 @@ bool InitVideo(std::string* error) {
     SDL_Quit();
     return false;
   }
+  onX11 = std::strcmp(driver, "x11") == 0;
+  if (onX11) EndProcessOnLostDisplay();
   return true;
 }
 
-std::int32_t VirtualKey(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-  if (key >= 0 && key < 128) return key;  // space, digits, punctuation: same codes
-  return -1;
-}
-
-}  // namespace
-
-bool QueryDesktopSize(ScreenSize* size, std::string* error) {
-  if (!InitVideo(error)) return false;
-  SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
-    *error = SDL_GetError();
-    return false;
+// The window's X connection, or null.
+Display* X11Display() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    return nullptr;
   }
-  size->width = desktop.w;
-  size->height = desktop.h;
-  return true;
+  return info.info.x11.display;
 }
 
-bool OpenWindow(std::int32_t width, std::int32_t height, std::int32_t refresh, std::string* error) {
-  if (!InitVideo(error)) return false;
+bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_t refresh,
+                            std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -140,7 +147,7 @@ bool OpenWindow(std::int32_t width, std::int32_t height, std::int32_t refresh, s
   }
   context = SDL_GL_CreateContext(window);
   if (context == nullptr) {
-    *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    *error = std::string("OpenGL 3.3 could not be had: ") + SDL_GetError();
     CloseWindow();
     return false;
   }
@@ -148,6 +155,48 @@ bool OpenWindow(std::int32_t width, std::int32_t height, std::int32_t refresh, s
   SDL_RaiseWindow(window);
   SDL_DisableScreenSaver();
   return true;
+}
+
+std::int32_t VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= 0 && key < 128) return key;  // space, digits, punctuation: same codes
+  return -1;
+}
+
+}  // namespace
+
+bool QueryDesktopSize(ScreenSize* size, std::string* error) {
+  if (!InitVideo(error)) return false;
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  size->width = desktop.w;
+  size->height = desktop.h;
+  return true;
+}
+
+bool OpenWindow(std::int32_t width, std::int32_t height, std::int32_t refresh, std::string* error) {
+  if (!InitVideo(error)) return false;
+  if (!onX11) return CreateWindowAndContext(width, height, refresh, error);
+  // A GL driver that cannot be loaded or cannot make the context may answer
+  // with an X error, and Xlib's default handler would end the process.
+  bool opened = false;
+  std::string xError;
+  {
+    XErrorTrap trap;
+    opened = CreateWindowAndContext(width, height, refresh, error);
+    xError = trap.FirstError(X11Display());
+  }
+  // SDL or the GL driver may have put in handlers of their own meanwhile.
+  EndProcessOnLostDisplay();
+  if (xError.empty()) return opened;
+  if (opened) CloseWindow();
+  // The errors of a context that cannot be made arrive asynchronously,
+  // often after SDL has already said something less to the point.
+  *error = (opened ? "" : "OpenGL 3.3 could not be had: ") + xError;
+  return false;
 }
 
 void CloseWindow() {

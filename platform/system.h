@@ -38,8 +38,9 @@ void MovePointer(std::int32_t x, std::int32_t y);
 // Requests to close the window are ignored.
 void HandleMessages(KeyCounter& keys);
 
-// The signal (SIGINT, SIGTERM, or the console's Ctrl+C) that asked the
-// process to end, or 0.
+// The signal (SIGINT, SIGTERM, SIGHUP, or the console's Ctrl+C) that asked
+// the process to end, or 0. A second one arriving before the first has
+// been acted on ends the process at once.
 int TerminationRequest();
 
 // Millisecond clock (wraps modulo 2^32) and sleep, at 1 ms resolution.

@@ -1,7 +1,9 @@
 // The real program under a real X server (Xvfb with Mesa's llvmpipe in CI):
 // it starts, ignores a window manager's close request, ends on Space with
-// status 0, ends on SIGTERM and SIGINT with 128 + signal, refuses to run
-// without a display, and shows the cloud.
+// status 0, ends on SIGTERM, SIGINT and SIGHUP with 128 + signal, and on a
+// second signal at once even when it hangs, refuses to run without a
+// display or without a GL driver, ends when its display goes away, and shows
+// the cloud.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "hud_reader.h"
 #include "process.h"
 #include "x11_session.h"
+#include "x_server.h"
 
 namespace {
 
@@ -40,6 +43,44 @@ int CountIn(const Screenshot& shot, int x0, int y0, int x1, int y1, bool (*match
     for (int x = std::max(0, x0); x < std::min(shot.width(), x1); ++x) count += match(shot.at(x, y));
   }
   return count;
+}
+
+// Tests that need an X server fail where the test script promised one
+// (GRAVITY_REQUIRE_DISPLAY=1), and are skipped elsewhere.
+#define GRAVITY_REQUIRE_X(have, what)                                                        \
+  do {                                                                                     \
+    if (!(have)) {                                                                         \
+      if (const char* require = std::getenv("GRAVITY_REQUIRE_DISPLAY"); require && *require == '1') { \
+        FAIL() << what << ", and GRAVITY_REQUIRE_DISPLAY=1";                               \
+      }                                                                                    \
+      GTEST_SKIP() << what;                                                                \
+    }                                                                                      \
+  } while (false)
+
+// Running means the window is there and the frame loop draws: the mode
+// has finished opening, so key counting has started. Sets *window.
+bool WaitUntilRunning(e2e::X11Session& session, Process& gravity, Window* window) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline && gravity.Running()) {
+    *window = session.FindWindow("gravity");
+    if (*window != 0) {
+      const Screenshot shot = session.Capture();
+      const int cx = shot.width() / 2, cy = shot.height() / 2;
+      if (CountIn(shot, cx - 100, cy - 60, cx + 100, cy + 60, NonBlack) > 0) return true;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// Waits until the program's window exists, whether or not it draws.
+bool WaitForWindow(e2e::X11Session& session, Process& gravity) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline && gravity.Running()) {
+    if (session.FindWindow("gravity") != 0) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
 }
 
 // An X display number that no server on this machine answers.
@@ -76,29 +117,11 @@ TEST(GravityWithoutDisplayTest, SaysWhatItTriedAndExitsWithStatus1) {
 class GravityOnDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!session_.connected()) {
-      if (const char* require = std::getenv("GRAVITY_REQUIRE_DISPLAY"); require && *require == '1') {
-        FAIL() << "no X display, and GRAVITY_REQUIRE_DISPLAY=1";
-      }
-      GTEST_SKIP() << "no X display (set DISPLAY, or run the test script, which starts Xvfb)";
-    }
+    GRAVITY_REQUIRE_X(session_.connected(),
+                      "no X display (set DISPLAY, or run the test script, which starts Xvfb)");
   }
 
-  // Running means the window is there and the frame loop draws: the mode
-  // has finished opening, so key counting has started.
-  bool WaitUntilRunning(Process& gravity) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline && gravity.Running()) {
-      window_ = session_.FindWindow("gravity");
-      if (window_ != 0) {
-        const Screenshot shot = session_.Capture();
-        const int cx = shot.width() / 2, cy = shot.height() / 2;
-        if (CountIn(shot, cx - 100, cy - 60, cx + 100, cy + 60, NonBlack) > 0) return true;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
+  bool WaitUntilRunning(Process& gravity) { return ::WaitUntilRunning(session_, gravity, &window_); }
 
   static void PressSpace() { ASSERT_EQ(std::system("xdotool key space"), 0); }
 
@@ -116,13 +139,16 @@ TEST_F(GravityOnDisplayTest, IgnoresCloseRequestsAndEndsOnSpace) {
   EXPECT_EQ(gravity.WaitExit(3s), 0);
 }
 
+// The program ends itself, through its exit hook (which gives the desktop
+// its mode back): it is not killed by the signal.
 TEST_F(GravityOnDisplayTest, TerminationSignalsEndItWith128PlusTheSignal) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     Process gravity(kProgram);
     ASSERT_TRUE(WaitUntilRunning(gravity));
     gravity.Signal(signal);
     EXPECT_EQ(gravity.WaitExit(3s), 128 + signal);
+    EXPECT_EQ(gravity.KilledBy(), 0);
   }
 }
 
@@ -174,6 +200,61 @@ TEST_F(GravityOnDisplayTest, ShowsTheHeadsUpLineInGreyAtItsPlace) {
   EXPECT_TRUE(particles.rfind("Particles : ", 0) == 0 && particles.size() > 12) << particles;
   EXPECT_EQ(fps.find_first_not_of("0123456789-", 6), std::string::npos) << fps;
   EXPECT_EQ(particles.find_first_not_of("0123456789-", 12), std::string::npos) << particles;
+}
+
+TEST(GravityLosingItsDisplayTest, SaysSoAndEndsWithStatus1WithinTwoSeconds) {
+  e2e::PrivateXServer server(800, 600);
+  GRAVITY_REQUIRE_X(!server.name().empty(), "Xvfb cannot be started");
+  const std::string log = ::testing::TempDir() + "gravity_lost_display.txt";
+  Process gravity(e2e::Launch{
+      {kProgram}, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=" + server.name()}, log});
+  {
+    e2e::X11Session session(server.name());
+    ASSERT_TRUE(session.connected());
+    Window window = 0;
+    ASSERT_TRUE(WaitUntilRunning(session, gravity, &window));
+  }  // the test's own connection goes before the server does
+
+  server.Kill();
+  EXPECT_EQ(gravity.WaitExit(2s), 1) << "still running 2 s after the display went away";
+  const std::vector<std::string> messages = e2e::OwnMessages(log);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("gravity: lost the display: ", 0), 0u) << messages[0];
+}
+
+// A process limit makes the GL driver wait forever for a thread it cannot
+// create while the mode opens, before the frame loop ever looks at the first
+// signal; the second one ends the process by itself. The limit binds only
+// an unprivileged user, so the program runs as nobody.
+TEST(GravityHungInStartUpTest, EndsOnTheSecondTermination) {
+  std::vector<std::string> asNobody;
+  if (geteuid() == 0) {
+    asNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    std::vector<std::string> probeArgv = asNobody;
+    for (const std::string& arg : {std::string("/usr/bin/test"), std::string("-x"), kProgram}) {
+      probeArgv.push_back(arg);
+    }
+    Process probe(e2e::Launch{probeArgv, {}, {}, ""});
+    if (!probe.Started() || probe.WaitExit(10s) != 0) {
+      GTEST_SKIP() << "cannot run " << kProgram << " as nobody through setpriv";
+    }
+  }
+  e2e::PrivateXServer server(800, 600);
+  GRAVITY_REQUIRE_X(!server.name().empty(), "Xvfb cannot be started");
+
+  std::vector<std::string> argv = asNobody;
+  for (const char* arg : {"/usr/bin/prlimit", "--nproc=1", "--"}) argv.emplace_back(arg);
+  argv.push_back(kProgram);
+  Process gravity(e2e::Launch{
+      argv, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"DISPLAY=" + server.name()}, ""});
+  e2e::X11Session session(server.name());
+  ASSERT_TRUE(session.connected());
+  ASSERT_TRUE(WaitForWindow(session, gravity));
+
+  gravity.Signal(SIGTERM);
+  std::this_thread::sleep_for(200ms);
+  gravity.Signal(SIGTERM);
+  EXPECT_EQ(gravity.WaitExit(5s), 128 + SIGTERM);
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ X11Session::X11Session() {
   if (std::getenv("DISPLAY") != nullptr) display_ = XOpenDisplay(nullptr);
 }
 
+X11Session::X11Session(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
 X11Session::~X11Session() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }

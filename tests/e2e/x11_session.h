@@ -31,6 +31,7 @@ class Screenshot {
 class X11Session {
  public:
   X11Session();  // connects to $DISPLAY
+  explicit X11Session(const std::string& display);
   ~X11Session();
   X11Session(const X11Session&) = delete;
   X11Session& operator=(const X11Session&) = delete;

@@ -1,0 +1,28 @@
+// An X server of a test's own (Xvfb on a display number it picks itself),
+// for tests that take the server away from under the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace e2e {
+
+class PrivateXServer {
+ public:
+  // Starts Xvfb with one screen of width x height and waits until it takes
+  // connections; name() is empty when it could not be started.
+  PrivateXServer(int width, int height);
+  ~PrivateXServer();  // kills the server if it still runs
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  const std::string& name() const { return name_; }  // ":N"
+  void Kill();                                        // SIGKILL, and waits for it
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace e2e
