@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/system.h"
@@ -40,6 +41,7 @@ struct Win32State {
   DEVMODEW fullscreenMode{};
   bool displayChanged = false;  // the display is in fullscreenMode, not the desktop's
   bool minimised = false;       // put aside because another window took the focus
+  bool windowLost = false;      // the window went away without CloseWindow
   std::int32_t width = 0;
   std::int32_t height = 0;
 };
@@ -62,9 +64,12 @@ std::string LastError(const char* what) { return WithCode(what, GetLastError());
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      terminationSignal = SIGINT;
-      return TRUE;
+    case CTRL_BREAK_EVENT: {
+      // A second one before the frame loop has acted on the first goes to
+      // the system's default handler, which ends the process at once.
+      int none = 0;
+      return terminationSignal.compare_exchange_strong(none, SIGINT) ? TRUE : FALSE;
+    }
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -158,6 +163,15 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       break;
     case WM_ERASEBKGND:  // GL paints every pixel; GDI would only flicker
       return 1;
+    case WM_DESTROY:
+      // CloseWindow forgets the window before destroying it; anything else
+      // that destroys it leaves the program nothing to draw on.
+      if (window == state.window) {
+        state.window = nullptr;
+        state.dc = nullptr;
+        state.windowLost = true;
+      }
+      break;
     default:
       break;
   }
@@ -369,6 +383,17 @@ void HandleMessages(KeyCounter& keys) {
         break;
     }
     DispatchMessageW(&message);
+  }
+  if (state.window != nullptr && IsWindow(state.window) == FALSE) {
+    state.window = nullptr;
+    state.dc = nullptr;
+    state.windowLost = true;
+  }
+  if (state.windowLost) {
+    // Running on without a window would be invisible to the user. The exit
+    // hook still gives the desktop its display mode back.
+    std::fprintf(stderr, "gravity: lost the window: it was destroyed from outside\n");
+    std::exit(1);
   }
 }
 

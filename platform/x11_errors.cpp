@@ -20,13 +20,20 @@ struct RecordedError {
   int code = 0;
   int request = 0;
   int minorRequest = 0;
+  char text[160] = "";
 };
 
 RecordedError recorded;
 
-extern "C" int RecordError(Display*, XErrorEvent* event) {
+// Xlib allows no requests in an error handler; the error's text is looked
+// up locally.
+extern "C" int RecordError(Display* display, XErrorEvent* event) {
   if (!recorded.seen) {
-    recorded = {true, event->error_code, event->request_code, event->minor_code};
+    recorded.seen = true;
+    recorded.code = event->error_code;
+    recorded.request = event->request_code;
+    recorded.minorRequest = event->minor_code;
+    XGetErrorText(display, event->error_code, recorded.text, sizeof recorded.text);
   }
   return 0;
 }
@@ -36,7 +43,7 @@ extern "C" int RecordError(Display*, XErrorEvent* event) {
 void EndProcessOnLostDisplay() { XSetIOErrorHandler(OnBrokenConnection); }
 
 XErrorTrap::XErrorTrap() {
-  recorded = {};
+  recorded = RecordedError{};
   previous_ = XSetErrorHandler(RecordError);
 }
 
@@ -45,10 +52,9 @@ XErrorTrap::~XErrorTrap() { XSetErrorHandler(previous_); }
 std::string XErrorTrap::FirstError(Display* display) {
   if (display != nullptr) XSync(display, False);
   if (!recorded.seen) return "";
-  char text[256] = "";
-  if (display != nullptr) XGetErrorText(display, recorded.code, text, sizeof text);
-  return "X error " + std::to_string(recorded.code) + (text[0] != '\0' ? " (" + std::string(text) + ")" : "") +
-         " in request " + std::to_string(recorded.request) + "." +
+  std::string text = "X error " + std::to_string(recorded.code);
+  if (recorded.text[0] != '\0') text += std::string(" (") + recorded.text + ")";
+  return text + " in request " + std::to_string(recorded.request) + "." +
          std::to_string(recorded.minorRequest);
 }
 

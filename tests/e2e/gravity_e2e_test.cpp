@@ -139,6 +139,17 @@ TEST_F(GravityOnDisplayTest, IgnoresCloseRequestsAndEndsOnSpace) {
   EXPECT_EQ(gravity.WaitExit(3s), 0);
 }
 
+// Mesa's loader finds no driver there; the X server then refuses the
+// context with an X error, which must not end the process in Xlib's handler.
+TEST_F(GravityOnDisplayTest, WithoutAGLDriverSaysOpenGLCouldNotBeHadAndExitsWithStatus1) {
+  const std::string log = ::testing::TempDir() + "gravity_no_driver.txt";
+  Process gravity(e2e::Launch{{kProgram}, {}, {"LIBGL_DRIVERS_PATH=/nonexistent"}, log});
+  EXPECT_EQ(gravity.WaitExit(30s), 1);
+  const std::vector<std::string> messages = e2e::OwnMessages(log);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("OpenGL 3.3 could not be had"), std::string::npos) << messages[0];
+}
+
 // The program ends itself, through its exit hook (which gives the desktop
 // its mode back): it is not killed by the signal.
 TEST_F(GravityOnDisplayTest, TerminationSignalsEndItWith128PlusTheSignal) {
