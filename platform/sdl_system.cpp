@@ -199,12 +199,15 @@ bool OpenWindow(std::int32_t width, std::int32_t height, std::int32_t refresh, s
   return false;
 }
 
+// SDL stays initialised and its display connection open until the process
+// ends, which closes it. Closing it here would make the GL driver unload
+// itself while the process still runs, taking with it the names that leak
+// checkers need to tell the driver's blocks from the program's.
 void CloseWindow() {
   if (context != nullptr) SDL_GL_DeleteContext(context);
   context = nullptr;
   if (window != nullptr) SDL_DestroyWindow(window);  // restores the desktop mode
   window = nullptr;
-  SDL_Quit();
 }
 
 void* GetGLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the unit
 # and pixel tests, the end-to-end tests under an X server (a private Xvfb
-# when there is no display), the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Windows build under Wine, and the packages
+# when there is no display), all of them again built with AddressSanitizer
+# and UndefinedBehaviorSanitizer, the Windows build under Wine, and the packages
 # (the .deb installed, run and purged; the Windows zip).
 #   scripts/test.sh [--no-windows]
 set -euo pipefail
@@ -25,12 +25,12 @@ echo "== Build and test (Release)"
 build "$ROOT/build" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF -DGRAVITY_BENCH=ON
 with_display ctest --test-dir "$ROOT/build" --output-on-failure --no-tests=error -j "$(jobs)"
 
-echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== All the tests again under AddressSanitizer and UndefinedBehaviorSanitizer"
 build "$ROOT/build-sanitize" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=ON -DGRAVITY_BENCH=OFF
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-with_display ctest --test-dir "$ROOT/build-sanitize" --output-on-failure --no-tests=error -j "$(jobs)" -LE e2e
+with_display ctest --test-dir "$ROOT/build-sanitize" --output-on-failure --no-tests=error -j "$(jobs)"
 
 if [ "$windows" -eq 1 ] && [ -x "$ROOT/scripts/windows-test.sh" ]; then
   echo "== Windows build under Wine"
