@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "render/canvas.h"
 #include "render/draw.h"
+#include "render/draw_gl.h"
 #include "render/gl.h"
 
 namespace platform {

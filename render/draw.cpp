@@ -1,224 +1,213 @@
-// The drawing layer's GL side: one batch, drawn into the canvas with one
-// draw call per flush.
-//
-// The vertices carry canvas pixels; the vertex shader turns them into clip
-// space with y flipped, because GL counts framebuffer rows from the bottom
-// while the canvas counts them from the top. Pixel centres then sit at
-// (x + 0.5, y + 0.5) in canvas coordinates, so a shape covers the pixels
-// whose centres it contains, with no half-pixel offset anywhere.
-//
-// Colour and alpha reach the fragment shader as normalised bytes through a
-// flat varying, so every fragment of a shape outputs exactly component / 255
-// and the blender sees the same 8-bit values the batch recorded.
+// The drawing layer's API side: the current state, culling, and recording
+// every shape into the batch in the form the GL side draws it.
 
 #include "render/draw.h"
 
-#include <cstddef>
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <cmath>
 
-#include "render/canvas.h"
-#include "render/gl.h"
+#include "render/font.h"
+#include "render/oval_coverage.h"
 
 namespace render {
 namespace {
 
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec4 color;
-uniform vec2 pixelToClipScale;
-uniform vec2 pixelToClipOffset;
-flat out vec4 shapeColor;
-void main() {
-  gl_Position = vec4(position * pixelToClipScale + pixelToClipOffset, 0.0, 1.0);
-  shapeColor = color;
-}
-)";
+// Polygons handed to the GL rasteriser stay inside this square, where its
+// own clipping is exact (llvmpipe clips a polygon from -1e10 to 1e10
+// wrongly).
+constexpr float kPolygonReach = 4194304.0f;  // 2^22 pixels
 
-constexpr const char* kFragmentShader = R"(#version 330 core
-flat in vec4 shapeColor;
-out vec4 fragColor;
-void main() {
-  fragColor = shapeColor;
-}
-)";
-
-struct GlObjects {
-  bool ready = false;
-  GLuint program = 0;
-  GLuint vertexArray = 0;
-  GLuint vertexBuffer = 0;
-  GLuint indexBuffer = 0;
-  GLint scaleLocation = -1;
-  GLint offsetLocation = -1;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
+struct Layer {
+  DrawTarget target;
+  DrawBatch batch;
+  Vertex current{0, 0, 255, 255, 255, 255};  // colour and alpha; position unused
+  OvalPolygon largeOval;                     // scratch for ovals drawn row by row
 };
 
-GlObjects objects;
-DrawBatch batch;
+Layer layer;
 
-std::string ShaderLog(GLuint shader) {
-  GLint length = 0;
-  gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::vector<GLchar> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-  gl::GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-  return log.data();
+std::uint8_t ClampComponent(std::int32_t value) {
+  return static_cast<std::uint8_t>(std::clamp<std::int32_t>(value, 0, 255));
 }
 
-std::string ProgramLog(GLuint program) {
-  GLint length = 0;
-  gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::vector<GLchar> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-  gl::GetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-  return log.data();
+Vertex* BeginPolygon(std::int32_t n) {
+  if (!layer.batch.HasRoomForPolygon(n)) Flush();
+  return layer.batch.AddPolygon(n);
 }
 
-GLuint CompileShader(GLenum type, const char* source, const char* what, std::string* error) {
-  const GLuint shader = gl::CreateShader(type);
-  gl::ShaderSource(shader, 1, &source, nullptr);
-  gl::CompileShader(shader);
-  GLint compiled = GL_FALSE;
-  gl::GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-  if (compiled != GL_TRUE) {
-    if (error) *error = std::string("the ") + what + " shader does not compile: " + ShaderLog(shader);
-    gl::DeleteShader(shader);
-    return 0;
+// An axis-aligned rectangle between two corners. One that holds no pixel
+// centre of the canvas is culled; the rest is cut to the canvas widened by
+// a pixel, which leaves every pixel inside covered exactly as before.
+void AddQuad(float x0, float y0, float x1, float y1) {
+  const auto width = static_cast<float>(layer.target.width);
+  const auto height = static_cast<float>(layer.target.height);
+  if (std::max(x0, x1) <= 0.0f || std::min(x0, x1) >= width || std::max(y0, y1) <= 0.0f ||
+      std::min(y0, y1) >= height) {
+    return;
   }
-  return shader;
+  x0 = std::clamp(x0, -1.0f, width + 1.0f);
+  x1 = std::clamp(x1, -1.0f, width + 1.0f);
+  y0 = std::clamp(y0, -1.0f, height + 1.0f);
+  y1 = std::clamp(y1, -1.0f, height + 1.0f);
+  Vertex* v = BeginPolygon(4);
+  const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  for (int k = 0; k < 4; ++k) {
+    v[k] = layer.current;
+    v[k].x = corners[k][0];
+    v[k].y = corners[k][1];
+  }
 }
 
-bool BuildProgram(std::string* error) {
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader, "vertex", error);
-  if (vertex == 0) return false;
-  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, "fragment", error);
-  if (fragment == 0) {
-    gl::DeleteShader(vertex);
-    return false;
+// A 12-vertex oval, which the GL side tests pixel by pixel: as a point
+// where the driver draws points that large and the point stays on the
+// canvas, else as a quad, which GL clips at the border.
+void AddSmallOval(double rx, double ry, double cx, double cy) {
+  const SmallOvalOffsets o = SmallOffsets(rx, ry);
+  OvalInstance oval{};
+  oval.centreX = static_cast<std::int32_t>(RoundToGrid(kSubpixels * cx));
+  oval.centreY = static_cast<std::int32_t>(RoundToGrid(kSubpixels * cy));
+  for (int k = 0; k < 3; ++k) {
+    oval.offsetX[k] = static_cast<std::int16_t>(o.x[k]);
+    oval.offsetY[k] = static_cast<std::int16_t>(o.y[k]);
   }
-  objects.program = gl::CreateProgram();
-  gl::AttachShader(objects.program, vertex);
-  gl::AttachShader(objects.program, fragment);
-  gl::LinkProgram(objects.program);
-  // The program keeps what it needs; the shaders go once it is linked.
-  gl::DeleteShader(vertex);
-  gl::DeleteShader(fragment);
-  GLint linked = GL_FALSE;
-  gl::GetProgramiv(objects.program, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) {
-    if (error) *error = "the drawing program does not link: " + ProgramLog(objects.program);
-    return false;
-  }
-  objects.scaleLocation = gl::GetUniformLocation(objects.program, "pixelToClipScale");
-  objects.offsetLocation = gl::GetUniformLocation(objects.program, "pixelToClipOffset");
-  return true;
-}
-
-// Sets every piece of GL state the draw depends on, whatever the canvas,
-// the present or anyone else left bound, then draws the batch.
-void DrawBatchWithGl(const DrawBatch& recorded, void*) {
-  if (!objects.ready) return;
-  const auto vertices = recorded.vertices();
-  const auto indices = recorded.indices();
-
-  gl::BindFramebuffer(GL_FRAMEBUFFER, CanvasFramebuffer());
-  gl::Viewport(0, 0, objects.width, objects.height);
-  gl::Disable(GL_DEPTH_TEST);
-  gl::Disable(GL_STENCIL_TEST);
-  gl::Disable(GL_SCISSOR_TEST);
-  gl::Disable(GL_CULL_FACE);
-  gl::Enable(GL_BLEND);
-  gl::BlendEquation(GL_FUNC_ADD);
-  if (recorded.blendMode() == kBlendAdditive) {
-    gl::BlendFunc(GL_SRC_ALPHA, GL_ONE);
-  } else {
-    gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
-
-  gl::UseProgram(objects.program);
-  // x: 0..width to -1..1; y: 0..height to 1..-1, the flip between canvas
-  // rows (top first) and GL rows (bottom first).
-  gl::Uniform2f(objects.scaleLocation, 2.0f / static_cast<float>(objects.width),
-                -2.0f / static_cast<float>(objects.height));
-  gl::Uniform2f(objects.offsetLocation, -1.0f, 1.0f);
-
-  gl::BindVertexArray(objects.vertexArray);
-  gl::BindBuffer(GL_ARRAY_BUFFER, objects.vertexBuffer);
-  gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size_bytes()),
-                    vertices.data());
-  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.indexBuffer);
-  gl::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indices.size_bytes()),
-                    indices.data());
-  gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  oval.r = layer.current.r;
+  oval.g = layer.current.g;
+  oval.b = layer.current.b;
+  oval.a = layer.current.a;
+  // The square the shaders draw: side ceil(reach / 128) + 1 pixels about C,
+  // at least half a pixel wider on each side than any vertex reaches.
+  const double side = std::ceil(std::max(o.x[0], o.y[0]) / 128.0) + 1.0;
+  const double half = 0.5 * side;
+  const double px = oval.centreX / static_cast<double>(kSubpixels);
+  const double py = oval.centreY / static_cast<double>(kSubpixels);
+  const bool point = side <= layer.target.maxPointSize && px - half >= 0.0 &&
+                     py - half >= 0.0 && px + half <= layer.target.width &&
+                     py + half <= layer.target.height;
+  if (!layer.batch.HasRoomForOval()) Flush();
+  layer.batch.AddOval(point ? RunKind::kOvalPoints : RunKind::kOvalQuads, oval);
 }
 
 }  // namespace
 
-bool InitDrawing(std::int32_t width, std::int32_t height, std::string* error) {
-  ShutdownDrawing();
-  if (width <= 0 || height <= 0) {
-    if (error) *error = "the drawing area is empty";
-    return false;
-  }
-  if (!BuildProgram(error)) {
-    ShutdownDrawing();
-    return false;
-  }
-  gl::GenVertexArrays(1, &objects.vertexArray);
-  gl::GenBuffers(1, &objects.vertexBuffer);
-  gl::GenBuffers(1, &objects.indexBuffer);
-  gl::BindVertexArray(objects.vertexArray);
-  gl::BindBuffer(GL_ARRAY_BUFFER, objects.vertexBuffer);
-  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, objects.indexBuffer);
-  // Storage for a full batch, made once: reallocating it at every flush
-  // costs a software rasteriser more than the drawing.
-  const auto capacity = static_cast<GLsizeiptr>(batch.capacity());
-  gl::BufferData(GL_ARRAY_BUFFER, capacity * static_cast<GLsizeiptr>(sizeof(Vertex)), nullptr,
-                 GL_STREAM_DRAW);
-  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 3 * capacity * static_cast<GLsizeiptr>(sizeof(VertexIndex)), nullptr,
-                 GL_STREAM_DRAW);
-  gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-  gl::EnableVertexAttribArray(1);
-  gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, r)));
-  gl::BindVertexArray(0);
-
-  if (const GLenum status = gl::GetError(); status != GL_NO_ERROR) {
-    if (error) *error = "GL error " + std::to_string(status) + " while setting up drawing";
-    ShutdownDrawing();
-    return false;
-  }
-  objects.width = width;
-  objects.height = height;
-  objects.ready = true;
-  batch.SetSink(DrawBatchWithGl, nullptr);
-  return true;
+void SetDrawTarget(const DrawTarget& target) {
+  layer.batch.Clear();
+  layer.target = target;
 }
 
-void ShutdownDrawing() {
-  batch.Discard();
-  if (objects.vertexArray != 0) gl::DeleteVertexArrays(1, &objects.vertexArray);
-  if (objects.vertexBuffer != 0) gl::DeleteBuffers(1, &objects.vertexBuffer);
-  if (objects.indexBuffer != 0) gl::DeleteBuffers(1, &objects.indexBuffer);
-  if (objects.program != 0) gl::DeleteProgram(objects.program);
-  objects = GlObjects{};
+void ResetDrawState() {
+  SetBlendMode(kBlendAlpha);
+  SetColor(255, 255, 255);
+  SetAlpha(1.0f);
 }
 
-void ResetDrawState() { batch.ResetState(); }
-void SetBlendMode(std::int32_t mode) { batch.SetBlendMode(mode); }
-void SetAlpha(float alpha) { batch.SetAlpha(alpha); }
+void SetBlendMode(std::int32_t mode) {
+  if (mode == layer.batch.blendMode()) return;
+  if (mode != kBlendAlpha && mode != kBlendAdditive) return;
+  Flush();
+  layer.batch.set_blendMode(mode);
+}
+
+void SetAlpha(float alpha) {
+  // The negated test sends NaN to 0 along with the negatives.
+  if (!(alpha > 0.0f)) {
+    layer.current.a = 0;
+  } else if (alpha >= 1.0f) {
+    layer.current.a = 255;
+  } else {
+    // A float times 255 is exact in double, so the truncation sees the true
+    // product: 0.5 gives 127, and 0.2f (a little above 0.2) gives 51.
+    layer.current.a = static_cast<std::uint8_t>(static_cast<double>(alpha) * 255.0);
+  }
+}
+
 void SetColor(std::int32_t red, std::int32_t green, std::int32_t blue) {
-  batch.SetColor(red, green, blue);
+  layer.current.r = ClampComponent(red);
+  layer.current.g = ClampComponent(green);
+  layer.current.b = ClampComponent(blue);
 }
-void DrawRect(float x, float y, float width, float height) { batch.AddRect(x, y, width, height); }
-void DrawOval(float x, float y, float width, float height) { batch.AddOval(x, y, width, height); }
-void DrawText(std::string_view text, float x, float y) { batch.AddText(text, x, y); }
-void Flush() { batch.Flush(); }
 
-const DrawBatch& CurrentBatch() { return batch; }
-void DiscardBatch() { batch.Discard(); }
+void DrawRect(float x, float y, float width, float height) {
+  const float right = x + width;
+  const float bottom = y + height;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(right) ||
+      !std::isfinite(bottom)) {
+    return;
+  }
+  AddQuad(x, y, right, bottom);
+}
+
+void DrawOval(float x, float y, float width, float height) {
+  // The far corner is checked too: x and width may each be finite while
+  // their sum is not.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(x + width) ||
+      !std::isfinite(y + height)) {
+    return;
+  }
+  const double rx = 0.5 * width;
+  const double ry = 0.5 * height;
+  const double cx = x + rx;
+  const double cy = y + ry;
+  // No vertex reaches more than 1/256 pixel past the box of the radii, so
+  // a box that holds no pixel centre of the canvas has nothing to draw.
+  const double ax = std::fabs(rx);
+  const double ay = std::fabs(ry);
+  if (!(cx + ax > 0.0 && cx - ax < layer.target.width && cy + ay > 0.0 &&
+        cy - ay < layer.target.height)) {
+    return;
+  }
+  if (OvalVertexCount(rx, ry) == kSmallOvalVertices) {
+    AddSmallOval(rx, ry, cx, cy);
+    return;
+  }
+  if (!MakeOvalPolygon(x, y, width, height, &layer.largeOval)) return;
+  ForEachCoveredSpan(layer.largeOval, layer.target.width, layer.target.height,
+                     [](std::int32_t row, std::int32_t first, std::int32_t last) {
+                       AddQuad(static_cast<float>(first), static_cast<float>(row),
+                               static_cast<float>(last + 1), static_cast<float>(row + 1));
+                     });
+}
+
+void DrawPolygon(std::span<const float> xy) {
+  if (xy.size() < 6 || xy.size() / 2 > DrawBatch::kVertexCapacity) return;
+  const auto n = static_cast<std::int32_t>(xy.size() / 2);
+  for (const float v : xy) {
+    if (!(std::fabs(v) <= kPolygonReach)) return;  // NaN fails the test too
+  }
+  Vertex* v = BeginPolygon(n);
+  for (std::int32_t k = 0; k < n; ++k) {
+    v[k] = layer.current;
+    v[k].x = xy[2 * static_cast<std::size_t>(k)];
+    v[k].y = xy[2 * static_cast<std::size_t>(k) + 1];
+  }
+}
+
+void DrawText(std::string_view text, float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  double cellX = x;
+  for (const char ch : text) {
+    const int code = static_cast<unsigned char>(ch);
+    if (code < font::kFirstCode || code > font::kLastCode) continue;
+    // Each run of set pixels in a glyph row is one quad one pixel high: its
+    // edges lie on pixel borders when x and y are whole, and a pixel centre
+    // is inside exactly one quad whatever the offset, so every set pixel is
+    // drawn once and nothing else is touched.
+    for (const font::Run& run : font::GlyphRuns(code)) {
+      const double left = cellX + run.column;
+      const double top = static_cast<double>(y) + run.row;
+      AddQuad(static_cast<float>(left), static_cast<float>(top),
+              static_cast<float>(left + run.length), static_cast<float>(top + 1.0));
+    }
+    cellX += font::kGlyphWidth;
+  }
+}
+
+void Flush() {
+  if (layer.batch.empty()) return;
+  if (layer.target.draw != nullptr) layer.target.draw(layer.batch);
+  layer.batch.Clear();
+}
+
+const DrawBatch& CurrentBatch() { return layer.batch; }
+void DiscardBatch() { layer.batch.Clear(); }
 
 }  // namespace render

@@ -1,32 +1,20 @@
-// The drawing batch: what the drawing layer records between two draw calls.
+// The drawing batch: what the drawing layer has recorded since its last
+// draw, as the GL side uploads and draws it.
 //
-// Pure CPU, no GL, so what a sequence of drawing calls records can be tested
-// without a window.
-//
-// How it works. The batch holds the current drawing state (blend mode,
-// colour, alpha) and one vertex buffer with an index buffer beside it. Every
-// shape is a convex polygon: it appends its corners, each carrying the
-// current colour and alpha, and the indices of a triangle fan over them.
-// Changing colour or alpha only stores the new value; the vertices already
-// recorded keep theirs. The whole buffer is drawn under one blend mode, so
-// changing to a different mode hands the buffer to the sink first (the GL
-// side draws it with one draw call) and starts a new one. The same happens
-// when a shape does not fit in what is left of the buffer, and whenever the
-// owner calls Flush (before a present or a read-back).
-//
-// A shape whose coordinates are not all finite records nothing. Finite
-// coordinates are clipped to a guard square of +-kGuard pixels before they
-// are recorded: far larger than any screen, so nothing visible changes, and
-// small enough that the rasteriser's own clipping stays exact (a software
-// rasteriser clips a rectangle from -1e10 to 1e10 wrongly). Rectangles and
-// text are clamped corner by corner; an oval reaching past the square is cut
-// to it, which can add up to four vertices.
+// Pure data, no GL, so what a sequence of drawing calls records can be
+// tested without a window. Two streams sit side by side: polygons (corners
+// carrying colour and alpha, with the indices of a triangle fan over each)
+// and ovals (one instance each: snapped centre, vertex offsets, colour and
+// alpha). A list of runs keeps the order in which shapes were recorded
+// across the two streams, so the GL side draws each run in turn and the
+// blending sees the shapes in the order they were drawn. The whole batch
+// is drawn under one blend mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace render {
@@ -34,8 +22,8 @@ namespace render {
 inline constexpr std::int32_t kBlendAlpha = 3;     // src * a + dst * (1 - a)
 inline constexpr std::int32_t kBlendAdditive = 4;  // src * a + dst, saturating
 
-// Position in canvas pixels and colour as 8-bit values, read by GL as
-// normalised unsigned bytes: 255 is 1.0 exactly.
+// A polygon corner: position in canvas pixels, colour as 8-bit values read
+// by GL as normalised unsigned bytes (255 is 1.0 exactly).
 struct Vertex {
   float x;
   float y;
@@ -46,93 +34,73 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 12, "the GL vertex layout assumes 12 bytes");
 
+// A 12-vertex oval: its centre in grid steps (1/256 pixel) and the offsets
+// of render/oval_coverage.h's SmallOvalOffsets (each below 4096).
+struct OvalInstance {
+  std::int32_t centreX;
+  std::int32_t centreY;
+  std::int16_t offsetX[3];
+  std::int16_t offsetY[3];
+  std::uint8_t r;
+  std::uint8_t g;
+  std::uint8_t b;
+  std::uint8_t a;
+};
+static_assert(sizeof(OvalInstance) == 24, "the GL oval layout assumes 24 bytes");
+
 using VertexIndex = std::uint16_t;
+
+// How a run is drawn: polygons as triangles; ovals as one point each, or as
+// one quad each where a point cannot stand in (the point would be larger
+// than the driver allows, or would reach past the canvas).
+enum class RunKind : std::uint8_t { kPolygons, kOvalPoints, kOvalQuads };
+
+struct Run {
+  RunKind kind;
+  std::uint32_t first;  // index of the first index (polygons) or oval
+  std::uint32_t count;  // indices or ovals
+};
 
 class DrawBatch {
  public:
-  // Vertices per draw call; 16-bit indices address at most this many.
-  static constexpr std::int32_t kMaxCapacity = 65536;
-  static constexpr std::int32_t kMinCapacity = 16;
-  static constexpr double kGuard = 4194304.0;  // 2^22 pixels
+  // Polygon vertices per batch; 16-bit indices address at most this many.
+  static constexpr std::int32_t kVertexCapacity = 65536;
+  static constexpr std::int32_t kOvalCapacity = 32768;
 
-  using Sink = void (*)(const DrawBatch& batch, void* context);
+  DrawBatch();
 
-  // capacity: vertices the buffer holds, a multiple of 4 within
-  // kMinCapacity..kMaxCapacity (rounded into that range otherwise). No oval
-  // gets more than capacity - 4 vertices, so every shape, clipped or not,
-  // fits into an empty buffer.
-  explicit DrawBatch(std::int32_t capacity = kMaxCapacity);
+  // Room for a polygon of n corners (n <= kVertexCapacity) or for one more
+  // oval; when there is none the owner draws the batch and empties it.
+  bool HasRoomForPolygon(std::int32_t n) const {
+    return vertexCount_ + static_cast<std::size_t>(n) <= kVertexCapacity;
+  }
+  bool HasRoomForOval() const { return ovals_.size() < kOvalCapacity; }
 
-  // Where full batches go. Without a sink they are dropped.
-  void SetSink(Sink sink, void* context);
+  // Appends a fan over n corners and returns them to be filled in.
+  Vertex* AddPolygon(std::int32_t n);
+  void AddOval(RunKind kind, const OvalInstance& oval);
 
-  // The layer's defaults: alpha blending, white, alpha 255. Goes through
-  // SetBlendMode, so it flushes when the mode changes.
-  void ResetState();
+  void Clear();
+  bool empty() const { return runs_.empty(); }
 
-  // Modes 3 (alpha blending) and 4 (additive); any other code is ignored
-  // and the mode in force stays. Setting the mode in force does nothing.
-  void SetBlendMode(std::int32_t mode);
-  // Clamped to 0..1, NaN to 0, held as trunc(alpha * 255).
-  void SetAlpha(float alpha);
-  // Each component clamped to 0..255 on its own.
-  void SetColor(std::int32_t red, std::int32_t green, std::int32_t blue);
-
-  void AddRect(float x, float y, float width, float height);
-  void AddOval(float x, float y, float width, float height);
-  // Characters outside 32..127 are skipped and take no room.
-  void AddText(std::string_view text, float x, float y);
-
-  // Hands a non-empty buffer to the sink and empties it.
-  void Flush();
-  // Empties the buffer without drawing it.
-  void Discard();
-
-  // The number of vertices an oval of these radii gets: trunc(|rx| + |ry|),
-  // raised to 12, lowered to a multiple of 4, and never above capacity - 4.
-  // 0 when a radius is not finite.
-  static std::int32_t OvalVertexCount(double rx, double ry, std::int32_t capacity);
-
-  std::int32_t capacity() const { return capacity_; }
   std::int32_t blendMode() const { return blendMode_; }
-  std::uint8_t red() const { return current_.r; }
-  std::uint8_t green() const { return current_.g; }
-  std::uint8_t blue() const { return current_.b; }
-  std::uint8_t alpha() const { return current_.a; }
+  void set_blendMode(std::int32_t mode) { blendMode_ = mode; }
+
   std::span<const Vertex> vertices() const { return {vertices_.get(), vertexCount_}; }
   std::span<const VertexIndex> indices() const { return {indices_.get(), indexCount_}; }
+  std::span<const OvalInstance> ovals() const { return ovals_; }
+  std::span<const Run> runs() const { return runs_; }
 
  private:
-  // Room for a polygon of n corners: flushes first when it does not fit.
-  // Returns the first vertex's slot.
-  Vertex* BeginPolygon(std::int32_t n);
-  void AddQuad(float x0, float y0, float x1, float y1);
-  // An oval reaching past the guard square: cut to it, then recorded.
-  void AddClippedPolygon(std::int32_t n, double cx, double cy, double rx, double ry,
-                         const double* unit);
-  const std::vector<double>& UnitCircle(std::int32_t n);
+  void Extend(RunKind kind, std::uint32_t first, std::uint32_t count);
 
-  std::int32_t capacity_;
   std::unique_ptr<Vertex[]> vertices_;
   std::unique_ptr<VertexIndex[]> indices_;
   std::size_t vertexCount_ = 0;
   std::size_t indexCount_ = 0;
-
-  std::int32_t blendMode_ = 3;
-  Vertex current_{0, 0, 255, 255, 255, 255};  // colour and alpha; position unused
-
-  Sink sink_ = nullptr;
-  void* sinkContext_ = nullptr;
-
-  // cos and sin of vertex k at unitCircles_[n / 4][2k], [2k + 1], made on
-  // first use of each count up to kMaxCachedCircle. Larger ovals (wider
-  // than the screen many times over) reuse one scratch table, so odd sizes
-  // cannot pile up tables without bound.
-  static constexpr std::int32_t kMaxCachedCircle = 1024;
-  std::vector<std::vector<double>> unitCircles_;
-  std::vector<double> scratchCircle_;
-  std::vector<double> clipIn_;  // x, y pairs
-  std::vector<double> clipOut_;
+  std::vector<OvalInstance> ovals_;
+  std::vector<Run> runs_;
+  std::int32_t blendMode_ = kBlendAlpha;
 };
 
 }  // namespace render

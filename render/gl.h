@@ -29,7 +29,7 @@ using GetProcAddress = void* (*)(const char* name);
                             GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask,          \
                             GLenum filter))                                                  \
   X(void, BufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))      \
-  X(void, BufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data)) \
+  X(void, BufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data))\
   X(GLenum, CheckFramebufferStatus, (GLenum target))                                         \
   X(void, Clear, (GLbitfield mask))                                                          \
   X(void, ClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha))             \
@@ -43,7 +43,10 @@ using GetProcAddress = void* (*)(const char* name);
   X(void, DeleteTextures, (GLsizei n, const GLuint* textures))                               \
   X(void, DeleteVertexArrays, (GLsizei n, const GLuint* arrays))                             \
   X(void, Disable, (GLenum cap))                                                             \
-  X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))     \
+  X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count))                             \
+  X(void, DrawArraysInstanced, (GLenum mode, GLint first, GLsizei count,                     \
+                                GLsizei instancecount))                                      \
+  X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))      \
   X(void, Enable, (GLenum cap))                                                              \
   X(void, EnableVertexAttribArray, (GLuint index))                                           \
   X(void, Finish, (void))                                                                    \
@@ -54,6 +57,7 @@ using GetProcAddress = void* (*)(const char* name);
   X(void, GenTextures, (GLsizei n, GLuint * textures))                                       \
   X(void, GenVertexArrays, (GLsizei n, GLuint * arrays))                                     \
   X(GLenum, GetError, (void))                                                                \
+  X(void, GetFloatv, (GLenum pname, GLfloat* data))                                          \
   X(void, GetProgramInfoLog, (GLuint program, GLsizei bufSize, GLsizei* length,              \
                               GLchar* infoLog))                                              \
   X(void, GetProgramiv, (GLuint program, GLenum pname, GLint* params))                       \
@@ -72,8 +76,12 @@ using GetProcAddress = void* (*)(const char* name);
                        GLsizei height, GLint border, GLenum format, GLenum type,             \
                        const void* pixels))                                                  \
   X(void, TexParameteri, (GLenum target, GLenum pname, GLint param))                         \
+  X(void, Uniform1i, (GLint location, GLint v0))                                             \
   X(void, Uniform2f, (GLint location, GLfloat v0, GLfloat v1))                               \
   X(void, UseProgram, (GLuint program))                                                      \
+  X(void, VertexAttribDivisor, (GLuint index, GLuint divisor))                               \
+  X(void, VertexAttribIPointer, (GLuint index, GLint size, GLenum type, GLsizei stride,      \
+                                 const void* pointer))                                       \
   X(void, VertexAttribPointer, (GLuint index, GLint size, GLenum type, GLboolean normalized, \
                                 GLsizei stride, const void* pointer))                        \
   X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))

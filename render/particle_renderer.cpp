@@ -45,7 +45,9 @@ void FadeFrame() {
            static_cast<float>(simulation::screenHeight));
 }
 
-void DrawParticle(std::int32_t i) {
+void DrawParticle(std::int32_t i) { DrawParticleWith(i, DrawOval); }
+
+void DrawParticleWith(std::int32_t i, OvalFunction oval) {
   using namespace simulation;
   SetBlendMode(kBlendAdditive);
   SetAlpha(kParticleAlpha);
@@ -55,10 +57,10 @@ void DrawParticle(std::int32_t i) {
   const float x = posX[i];
   const float y = posY[i];
   if (i == 0 || i == 1) {
-    DrawOval(ScreenCoordinate(centreX, x, 5), ScreenCoordinate(centreY, y, 5), 10.0f, 10.0f);
+    oval(ScreenCoordinate(centreX, x, 5), ScreenCoordinate(centreY, y, 5), 10.0f, 10.0f);
   }
-  DrawOval(ScreenCoordinate(centreX, x, 1), ScreenCoordinate(centreY, y, 1), 3.0f, 3.0f);
-  DrawOval(ScreenCoordinate(centreX, x, 2), ScreenCoordinate(centreY, y, 2), 5.0f, 5.0f);
+  oval(ScreenCoordinate(centreX, x, 1), ScreenCoordinate(centreY, y, 1), 3.0f, 3.0f);
+  oval(ScreenCoordinate(centreX, x, 2), ScreenCoordinate(centreY, y, 2), 5.0f, 5.0f);
 }
 
 }  // namespace render

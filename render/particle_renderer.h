@@ -14,6 +14,11 @@ void FadeFrame();
 // heavy bodies 0 and 1) at its current position, in its palette colour.
 void DrawParticle(std::int32_t i);
 
+// The same with each disc drawn by `oval` (arguments as DrawOval's) instead
+// of DrawOval: for measuring other ways of drawing the discs.
+using OvalFunction = void (*)(float x, float y, float width, float height);
+void DrawParticleWith(std::int32_t i, OvalFunction oval);
+
 struct PaletteColor {
   std::int32_t red;
   std::int32_t green;

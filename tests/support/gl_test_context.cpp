@@ -5,6 +5,7 @@
 
 #include "render/canvas.h"
 #include "render/draw.h"
+#include "render/draw_gl.h"
 #include "render/gl.h"
 
 #if GRAVITY_HAVE_EGL

@@ -1,0 +1,88 @@
+// The pixels an oval covers, worked out exactly: its polygon on the
+// sub-pixel grid, the test of a pixel centre against one edge, and the rows
+// of covered pixels of an oval drawn on the CPU side. The rule itself is
+// stated with DrawOval in render/draw.h; the GL side's shaders compute the
+// same test for the ovals they draw.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace render {
+
+// Grid steps per pixel: every vertex lies on a 1/256-pixel grid.
+inline constexpr std::int32_t kSubpixels = 256;
+
+// Vertex counts: every oval narrower than 16 pixels in |rx| + |ry| has 12
+// (the particles' 3 x 3, 5 x 5 and 10 x 10 among them); no oval has more
+// than kMaxOvalVertices.
+inline constexpr std::int32_t kSmallOvalVertices = 12;
+inline constexpr std::int32_t kMaxOvalVertices = 1024;
+
+// Ovals whose centre or radii exceed this many pixels draw nothing: their
+// grid coordinates would no longer fit the exact arithmetic.
+inline constexpr double kMaxOvalReach = 1099511627776.0;  // 2^40
+
+// trunc(|rx| + |ry|), raised to 12, lowered to a multiple of 4, capped at
+// kMaxOvalVertices. 0 when a radius is not finite.
+std::int32_t OvalVertexCount(double rx, double ry);
+
+// round(v) half away from zero, as the grid rounds every coordinate.
+std::int64_t RoundToGrid(double v);
+
+// The vertex offsets of a 12-vertex oval from its centre, in grid steps:
+// x[0..2] = round(256 |rx| * {1, sqrt(3) / 2, 1 / 2}) and y[0..2] the same
+// for |ry|. Vertex k sits at (centre x + X_k, centre y - Y_k) with
+//   (X_k, Y_k) = (x0, 0) (x1, y2) (x2, y1) (0, y0) (-x2, y1) (-x1, y2)
+//                (-x0, 0) (-x1, -y2) (-x2, -y1) (0, -y0) (x2, -y1) (x1, -y2)
+// for k = 0 .. 11: the angles 0, 30, ..., 330 degrees, y up the screen.
+struct SmallOvalOffsets {
+  std::int32_t x[3];
+  std::int32_t y[3];
+};
+SmallOvalOffsets SmallOffsets(double rx, double ry);
+
+// An oval's polygon on the grid: the snapped centre and the vertices in
+// order (counter-clockwise as seen on the screen), absolute, in grid steps.
+struct OvalPolygon {
+  std::int64_t centreX = 0;
+  std::int64_t centreY = 0;
+  std::vector<std::int64_t> x;
+  std::vector<std::int64_t> y;
+};
+
+// The polygon of DrawOval(x, y, width, height). False, with nothing to draw,
+// when a coordinate is not finite or beyond kMaxOvalReach.
+bool MakeOvalPolygon(float x, float y, float width, float height, OvalPolygon* polygon);
+
+// The covered pixels of each row of a width x height canvas that the oval
+// touches, as calls span(row, first, last) with first <= last (columns,
+// inclusive), rows in increasing order; rows without covered pixels make no
+// call. Exact for any polygon MakeOvalPolygon gives.
+template <typename SpanFn>
+void ForEachCoveredSpan(const OvalPolygon& polygon, std::int32_t width, std::int32_t height,
+                        SpanFn span);
+
+// Implementation detail of ForEachCoveredSpan: the column range [first, last]
+// of `row` that passes every edge; first > last when none does.
+void CoveredColumns(const OvalPolygon& polygon, std::int32_t row, std::int32_t width,
+                    std::int32_t* first, std::int32_t* last);
+// The rows [first, last] the polygon's vertices span, clipped to the canvas.
+void PolygonRows(const OvalPolygon& polygon, std::int32_t height, std::int32_t* first,
+                 std::int32_t* last);
+
+template <typename SpanFn>
+void ForEachCoveredSpan(const OvalPolygon& polygon, std::int32_t width, std::int32_t height,
+                        SpanFn span) {
+  std::int32_t top = 0;
+  std::int32_t bottom = -1;
+  PolygonRows(polygon, height, &top, &bottom);
+  for (std::int32_t row = top; row <= bottom; ++row) {
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+    CoveredColumns(polygon, row, width, &first, &last);
+    if (first <= last) span(row, first, last);
+  }
+}
+
+}  // namespace render
