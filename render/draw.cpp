@@ -94,6 +94,8 @@ void SetDrawTarget(const DrawTarget& target) {
   layer.target = target;
 }
 
+DrawTarget CurrentDrawTarget() { return layer.target; }
+
 void ResetDrawState() {
   SetBlendMode(kBlendAlpha);
   SetColor(255, 255, 255);

@@ -35,6 +35,7 @@ struct DrawTarget {
 };
 // Empties the batch first, then records for the new target.
 void SetDrawTarget(const DrawTarget& target);
+DrawTarget CurrentDrawTarget();
 
 // Back to the layer's defaults: alpha blending, white, fully opaque.
 void ResetDrawState();

@@ -1,7 +1,5 @@
 // What drawing calls record in the batch, and when the batch is handed on.
 
-#include "render/draw_batch.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,36 +11,56 @@
 #include <string>
 #include <vector>
 
+#include "render/draw.h"
+
 namespace {
 
-using render::DrawBatch;
+using render::OvalInstance;
+using render::RunKind;
 using render::Vertex;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr std::int32_t kWidth = 200;
+constexpr std::int32_t kHeight = 100;
 
-// What one hand-over to the sink carried.
+// What one hand-over carried.
 struct FlushRecord {
   std::int32_t blendMode;
   std::vector<Vertex> vertices;
   std::vector<render::VertexIndex> indices;
+  std::vector<OvalInstance> ovals;
+  std::vector<render::Run> runs;
 };
 
-// A batch whose sink keeps a copy of everything it is handed.
-class RecordingBatch : public ::testing::Test {
- protected:
-  explicit RecordingBatch(std::int32_t capacity = DrawBatch::kMaxCapacity) : batch(capacity) {
-    batch.SetSink(
-        [](const DrawBatch& b, void* self) {
-          static_cast<RecordingBatch*>(self)->flushes.push_back(
-              {b.blendMode(), {b.vertices().begin(), b.vertices().end()},
-               {b.indices().begin(), b.indices().end()}});
-        },
-        this);
-  }
+std::vector<FlushRecord> flushes;
 
-  DrawBatch batch;
-  std::vector<FlushRecord> flushes;
+void Record(const render::DrawBatch& b) {
+  flushes.push_back({b.blendMode(),
+                     {b.vertices().begin(), b.vertices().end()},
+                     {b.indices().begin(), b.indices().end()},
+                     {b.ovals().begin(), b.ovals().end()},
+                     {b.runs().begin(), b.runs().end()}});
+}
+
+// The layer recording for a 200 x 100 canvas whose driver draws points up
+// to 64 pixels, every hand-over kept.
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    flushes.clear();
+    render::SetDrawTarget({kWidth, kHeight, 64.0f, Record});
+    render::ResetDrawState();
+    flushes.clear();
+  }
+  void TearDown() override { render::SetDrawTarget({}); }
+
+  static const render::DrawBatch& batch() { return render::CurrentBatch(); }
+  static std::vector<RunKind> Kinds() {
+    std::vector<RunKind> kinds;
+    for (const render::Run& run : batch().runs()) kinds.push_back(run.kind);
+    return kinds;
+  }
 };
 
 bool SameBytes(const std::vector<Vertex>& a, std::span<const Vertex> b) {
@@ -60,78 +78,116 @@ void ExpectFan(std::span<const render::VertexIndex> indices, std::size_t at, int
   }
 }
 
-// --- Oval geometry ---------------------------------------------------------
+std::vector<float> Corners(std::span<const Vertex> v) {
+  std::vector<float> xy;
+  for (const Vertex& p : v) {
+    xy.push_back(p.x);
+    xy.push_back(p.y);
+  }
+  return xy;
+}
 
-struct OvalCase {
-  float width;
-  float height;
-  std::size_t vertices;
+// --- Shapes ----------------------------------------------------------------
+
+TEST_F(Recording, ASmallOvalIsOneInstanceOnTheGrid) {
+  render::SetColor(1, 2, 3);
+  render::SetAlpha(0.2f);
+  render::DrawOval(10.0f, 20.25f, 3.0f, 5.0f);  // centre (11.5, 22.75)
+  ASSERT_EQ(batch().ovals().size(), 1u);
+  const OvalInstance& o = batch().ovals()[0];
+  EXPECT_EQ((std::vector<int>{o.centreX, o.centreY}), (std::vector<int>{2944, 5824}));
+  // 256 rx = 384: 384, 384 sqrt(3)/2 = 332.55, 192; 256 ry = 640: 640, 554.26, 320.
+  EXPECT_EQ((std::vector<int>{o.offsetX[0], o.offsetX[1], o.offsetX[2]}),
+            (std::vector<int>{384, 333, 192}));
+  EXPECT_EQ((std::vector<int>{o.offsetY[0], o.offsetY[1], o.offsetY[2]}),
+            (std::vector<int>{640, 554, 320}));
+  EXPECT_EQ((std::vector<int>{o.r, o.g, o.b, o.a}), (std::vector<int>{1, 2, 3, 51}));
+  EXPECT_TRUE(batch().vertices().empty());
+}
+
+struct PlacementCase {
+  const char* name;
+  float x, y, size;
+  float maxPointSize;
+  std::vector<RunKind> kinds;  // empty: culled
 };
 
-void PrintTo(const OvalCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
-class OvalVertexCount : public ::testing::TestWithParam<OvalCase> {};
+class OvalPlacement : public Recording, public ::testing::WithParamInterface<PlacementCase> {};
 
-TEST_P(OvalVertexCount, FollowsTheRuleAndFormsOneFan) {
-  const OvalCase c = GetParam();
-  DrawBatch batch;
-  batch.AddOval(100.0f, 100.0f, c.width, c.height);
-  EXPECT_EQ(batch.vertices().size(), c.vertices);
-  EXPECT_EQ(batch.indices().size(), 3 * (c.vertices - 2));
-  ExpectFan(batch.indices(), 0, 0, static_cast<int>(c.vertices));
+// A point is drawn when its square (side ceil(max offset / 128) + 1 about
+// the centre) lies on the canvas and the driver draws points that large.
+TEST_P(OvalPlacement, PointQuadRowsOrNothing) {
+  const PlacementCase c = GetParam();
+  render::SetDrawTarget({kWidth, kHeight, c.maxPointSize, Record});
+  render::DrawOval(c.x, c.y, c.size, c.size);
+  EXPECT_EQ(Kinds(), c.kinds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, OvalVertexCount,
-    ::testing::Values(OvalCase{3, 3, 12},      // the particle's inner disc
-                      OvalCase{5, 5, 12},      // its outer disc
-                      OvalCase{10, 10, 12},    // the heavy bodies' mark
-                      OvalCase{30, 30, 28},    // 30 -> multiple of 4
-                      OvalCase{0, 0, 12},      // nothing to go round, still 12
-                      OvalCase{-30, 30, 28},   // the count uses |rx| + |ry|
-                      OvalCase{50, 2, 24},     // trunc(26) = 26 -> 24
-                      OvalCase{47.9f, 0, 20},  // trunc(23.95) = 23 -> 20
-                      OvalCase{1366, 768, 1064}));
+    Cases, OvalPlacement,
+    ::testing::Values(
+        PlacementCase{"inside", 50, 50, 3, 64, {RunKind::kOvalPoints}},
+        // 3 x 3 at (0, 0): centre (1.5, 1.5), square of side 4 reaches -0.5.
+        PlacementCase{"square_over_the_left_edge", 0, 0, 3, 64, {RunKind::kOvalQuads}},
+        PlacementCase{"square_just_inside", 0.5f, 0.5f, 3, 64, {RunKind::kOvalPoints}},
+        PlacementCase{"across_the_right_edge", 198, 50, 5, 64, {RunKind::kOvalQuads}},
+        PlacementCase{"point_larger_than_the_driver_draws", 50, 50, 10, 10,
+                      {RunKind::kOvalQuads}},
+        PlacementCase{"point_as_large_as_the_driver_draws", 50, 50, 10, 11,
+                      {RunKind::kOvalPoints}},
+        PlacementCase{"beyond_the_left_edge", -3, 50, 3, 64, {}},
+        PlacementCase{"touching_the_bottom_edge_from_below", 50, 100, 3, 64, {}},
+        PlacementCase{"far_off", 1e30f, -1e30f, 3, 64, {}},
+        PlacementCase{"large_in_rows", 50, 20, 40, 64, {RunKind::kPolygons}}));
 
-TEST(OvalVertexCountLimits, HugeRadiiLeaveRoomForClippingAndNaNGivesNone) {
-  EXPECT_EQ(DrawBatch::OvalVertexCount(1e30, 1e30, 65536), 65532);
-  EXPECT_EQ(DrawBatch::OvalVertexCount(3e9, 0, 65536), 65532);
-  EXPECT_EQ(DrawBatch::OvalVertexCount(65531.9, 0, 65536), 65528);
-  EXPECT_EQ(DrawBatch::OvalVertexCount(40, 0, 24), 20);
-  EXPECT_EQ(DrawBatch::OvalVertexCount(std::nan(""), 1, 65536), 0);
-  EXPECT_EQ(DrawBatch::OvalVertexCount(std::numeric_limits<double>::infinity(), 1, 65536), 0);
-}
-
-TEST(OvalPlacement, VertexKSitsAtAngle360kOverNWithYUp) {
-  DrawBatch batch;
-  batch.AddOval(10.0f, 20.0f, 30.0f, 16.0f);  // centre (25, 28), rx 15, ry 8, n 20
-  const auto v = batch.vertices();
-  ASSERT_EQ(v.size(), 20u);
-  // The quarter turns are exact: a vertex count divisible by 4 puts vertices
-  // on both axes.
-  EXPECT_EQ(v[0].x, 40.0f);
-  EXPECT_EQ(v[0].y, 28.0f);
-  EXPECT_EQ(v[5].x, 25.0f);
-  EXPECT_EQ(v[5].y, 20.0f);  // 90 degrees is up the screen: centre y - ry
-  EXPECT_EQ(v[10].x, 10.0f);
-  EXPECT_EQ(v[10].y, 28.0f);
-  EXPECT_EQ(v[15].x, 25.0f);
-  EXPECT_EQ(v[15].y, 36.0f);
-  for (int k = 0; k < 20; ++k) {
-    const double angle = 2 * 3.14159265358979323846 * k / 20;
-    EXPECT_NEAR(v[k].x, 25 + 15 * std::cos(angle), 1e-5) << "vertex " << k;
-    EXPECT_NEAR(v[k].y, 28 - 8 * std::sin(angle), 1e-5) << "vertex " << k;
+TEST_F(Recording, ALargeOvalIsOneRectangleOnWholePixelsPerRow) {
+  render::DrawOval(50, 20, 40, 40);  // 40 rows of covered pixels
+  const auto v = batch().vertices();
+  ASSERT_EQ(v.size(), 4u * 40u);
+  for (std::size_t q = 0; q < 40; ++q) {
+    const Vertex* r = &v[4 * q];
+    EXPECT_EQ(r[0].y, 20.0f + static_cast<float>(q));
+    EXPECT_EQ(r[2].y, r[0].y + 1);
+    EXPECT_EQ(r[0].x, std::floor(r[0].x));
+    EXPECT_EQ(r[2].x, std::floor(r[2].x));
+    EXPECT_EQ(r[0].x + r[2].x, 140.0f) << "symmetric about x = 70, row " << q;
+    ExpectFan(batch().indices(), 6 * q, static_cast<int>(4 * q), 4);
   }
 }
 
-TEST(RectPlacement, CornersGoClockwiseFromTheGivenOne) {
-  DrawBatch batch;
-  batch.AddRect(1.5f, 2.0f, 3.0f, -4.0f);
-  const auto v = batch.vertices();
-  ASSERT_EQ(v.size(), 4u);
-  EXPECT_EQ((std::vector<float>{v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[3].x, v[3].y}),
-            (std::vector<float>{1.5f, 2.0f, 4.5f, 2.0f, 4.5f, -2.0f, 1.5f, -2.0f}));
-  ExpectFan(batch.indices(), 0, 0, 4);
+TEST_F(Recording, RectCornersGoClockwiseFromTheGivenOne) {
+  render::DrawRect(1.5f, 8.0f, 3.0f, -4.0f);
+  EXPECT_EQ(Corners(batch().vertices()),
+            (std::vector<float>{1.5f, 8.0f, 4.5f, 8.0f, 4.5f, 4.0f, 1.5f, 4.0f}));
+  ExpectFan(batch().indices(), 0, 0, 4);
+}
+
+TEST_F(Recording, RectsAreCutToTheCanvasWidenedByAPixelOrCulled) {
+  render::DrawRect(-1e30f, 5, 2e30f, 3e30f);
+  EXPECT_EQ(Corners(batch().vertices()),
+            (std::vector<float>{-1, 5, kWidth + 1, 5, kWidth + 1, kHeight + 1, -1, kHeight + 1}));
+  render::DiscardBatch();
+  render::DrawRect(-5, 0, 5, 10);    // ends on the left edge: no pixel centre inside
+  render::DrawRect(kWidth, 0, 5, 10);
+  render::DrawRect(0, -3, 10, 2.5f);
+  render::DrawText("A", 1e30f, 1e30f);
+  EXPECT_TRUE(batch().empty());
+}
+
+TEST_F(Recording, PolygonsAreFansAndSkipCornersOutOfReach) {
+  const float triangle[] = {1, 1, 5, 1, 3, 4};
+  const float pentagon[] = {10, 10, 14, 10, 15, 13, 12, 15, 9, 13};
+  render::DrawPolygon(triangle);
+  render::DrawPolygon(pentagon);
+  ASSERT_EQ(batch().vertices().size(), 8u);
+  ExpectFan(batch().indices(), 0, 0, 3);
+  ExpectFan(batch().indices(), 3, 3, 5);
+  const float bad[][6] = {{kNaN, 0, 1, 0, 0, 1}, {0, 0, 5e6f, 0, 0, 1}, {0, 0, 1, 0, 0, kInf}};
+  for (const auto& xy : bad) render::DrawPolygon(xy);
+  render::DrawPolygon(std::span<const float>(triangle, 4));  // two corners
+  EXPECT_EQ(batch().vertices().size(), 8u);
 }
 
 // --- Colour and alpha ------------------------------------------------------
@@ -143,13 +199,14 @@ struct AlphaCase {
 
 void PrintTo(const AlphaCase& c, std::ostream* os) { *os << std::setprecision(9) << c.alpha; }
 
-class AlphaClamp : public ::testing::TestWithParam<AlphaCase> {};
+class AlphaClamp : public Recording, public ::testing::WithParamInterface<AlphaCase> {};
 
-TEST_P(AlphaClamp, EveryLaterVertexCarriesTruncatedAlpha) {
-  DrawBatch batch;
-  batch.SetAlpha(GetParam().alpha);
-  batch.AddRect(0, 0, 1, 1);
-  for (const Vertex& v : batch.vertices()) EXPECT_EQ(v.a, GetParam().held);
+TEST_P(AlphaClamp, EveryLaterShapeCarriesTruncatedAlpha) {
+  render::SetAlpha(GetParam().alpha);
+  render::DrawRect(0, 0, 1, 1);
+  render::DrawOval(50, 50, 3, 3);
+  for (const Vertex& v : batch().vertices()) EXPECT_EQ(v.a, GetParam().held);
+  EXPECT_EQ(batch().ovals()[0].a, GetParam().held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, AlphaClamp,
@@ -160,158 +217,123 @@ INSTANTIATE_TEST_SUITE_P(Values, AlphaClamp,
                                            AlphaCase{kInf, 255}, AlphaCase{-kInf, 0},
                                            AlphaCase{0.99999994f, 254}));
 
-TEST(ColorClamp, EachComponentOnItsOwnWithoutWrapping) {
-  DrawBatch batch;
-  batch.SetColor(300, -5, 127255);
-  batch.AddRect(0, 0, 1, 1);
-  batch.SetColor(std::numeric_limits<std::int32_t>::min(), 255, 0);
-  batch.AddRect(0, 0, 1, 1);
-  const auto v = batch.vertices();
+TEST_F(Recording, ColourComponentsAreClampedOnTheirOwnWithoutWrapping) {
+  render::SetColor(300, -5, 127255);
+  render::DrawRect(0, 0, 1, 1);
+  render::SetColor(std::numeric_limits<std::int32_t>::min(), 255, 0);
+  render::DrawRect(0, 0, 1, 1);
+  const auto v = batch().vertices();
   EXPECT_EQ((std::vector<int>{v[0].r, v[0].g, v[0].b}), (std::vector<int>{255, 0, 255}));
   EXPECT_EQ((std::vector<int>{v[4].r, v[4].g, v[4].b}), (std::vector<int>{0, 255, 0}));
 }
 
-TEST(DrawState, ColourAlphaAndModeLeaveEachOtherAlone) {
-  DrawBatch batch;
-  batch.SetColor(1, 2, 3);
-  batch.SetAlpha(0.2f);
-  batch.SetBlendMode(render::kBlendAdditive);
-  batch.SetColor(4, 5, 6);
-  EXPECT_EQ(batch.alpha(), 51);
-  batch.SetAlpha(0.5f);
-  EXPECT_EQ((std::vector<int>{batch.red(), batch.green(), batch.blue()}),
-            (std::vector<int>{4, 5, 6}));
-  EXPECT_EQ(batch.blendMode(), render::kBlendAdditive);
-  batch.ResetState();
-  EXPECT_EQ((std::vector<int>{batch.blendMode(), batch.red(), batch.green(), batch.blue(),
-                              batch.alpha()}),
+TEST_F(Recording, ColourAlphaAndModeLeaveEachOtherAlone) {
+  render::SetColor(1, 2, 3);
+  render::SetAlpha(0.2f);
+  render::SetBlendMode(render::kBlendAdditive);
+  render::SetColor(4, 5, 6);
+  render::DrawRect(0, 0, 1, 1);
+  render::SetAlpha(0.5f);
+  render::DrawRect(0, 0, 1, 1);
+  const auto v = batch().vertices();
+  EXPECT_EQ((std::vector<int>{v[0].r, v[0].g, v[0].b, v[0].a}), (std::vector<int>{4, 5, 6, 51}));
+  EXPECT_EQ((std::vector<int>{v[4].r, v[4].g, v[4].b, v[4].a}), (std::vector<int>{4, 5, 6, 127}));
+  EXPECT_EQ(batch().blendMode(), render::kBlendAdditive);
+  render::ResetDrawState();
+  render::DrawRect(0, 0, 1, 1);
+  const Vertex& reset = batch().vertices()[0];
+  EXPECT_EQ((std::vector<int>{batch().blendMode(), reset.r, reset.g, reset.b, reset.a}),
             (std::vector<int>{render::kBlendAlpha, 255, 255, 255, 255}));
 }
 
 // --- When the batch is handed on -------------------------------------------
 
-TEST_F(RecordingBatch, ColourAndAlphaChangesOnlyStoreValues) {
-  batch.SetColor(10, 20, 30);
-  batch.SetAlpha(0.2f);
-  batch.AddRect(0, 0, 1, 1);
-  batch.SetColor(40, 50, 60);
-  batch.SetAlpha(1.0f);
-  batch.AddOval(0, 0, 3, 3);
+TEST_F(Recording, ShapesKeepTheColourTheyWereMadeWithAndTheirOrder) {
+  render::SetColor(10, 20, 30);
+  render::DrawRect(0, 0, 1, 1);
+  render::SetColor(40, 50, 60);
+  render::DrawOval(50, 50, 3, 3);
+  render::DrawOval(-1, 50, 3, 3);   // across the border: a quad
+  render::DrawOval(60, 50, 5, 5);
+  render::DrawRect(2, 2, 1, 1);
   EXPECT_TRUE(flushes.empty());
-  const auto v = batch.vertices();
-  ASSERT_EQ(v.size(), 16u);
-  // Vertices already recorded keep the colour they were made with.
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ((std::vector<int>{v[k].r, v[k].g, v[k].b, v[k].a}),
-              (std::vector<int>{10, 20, 30, 51}));
-  }
-  for (int k = 4; k < 16; ++k) {
-    EXPECT_EQ((std::vector<int>{v[k].r, v[k].g, v[k].b, v[k].a}),
-              (std::vector<int>{40, 50, 60, 255}));
-  }
-  // The second shape's fan starts at its own first vertex.
-  ExpectFan(batch.indices(), 6, 4, 12);
+  EXPECT_EQ(Kinds(), (std::vector<RunKind>{RunKind::kPolygons, RunKind::kOvalPoints,
+                                           RunKind::kOvalQuads, RunKind::kOvalPoints,
+                                           RunKind::kPolygons}));
+  const auto runs = batch().runs();
+  EXPECT_EQ((std::vector<std::uint32_t>{runs[1].first, runs[2].first, runs[3].first, runs[4].first}),
+            (std::vector<std::uint32_t>{0, 1, 2, 6}));
+  EXPECT_EQ(batch().vertices()[0].r, 10);
+  EXPECT_EQ(batch().vertices()[4].r, 40);
+  for (const OvalInstance& o : batch().ovals()) EXPECT_EQ(o.r, 40);
+  // The second rectangle's fan starts at its own first vertex.
+  ExpectFan(batch().indices(), 6, 4, 4);
 }
 
-TEST_F(RecordingBatch, OnlyADifferentBlendModeFlushes) {
-  batch.AddRect(0, 0, 1, 1);
-  batch.SetBlendMode(render::kBlendAlpha);  // already in force
-  batch.SetBlendMode(7);                    // not a mode: ignored
+TEST_F(Recording, OnlyADifferentBlendModeFlushes) {
+  render::DrawRect(0, 0, 1, 1);
+  render::SetBlendMode(render::kBlendAlpha);  // already in force
+  render::SetBlendMode(7);                    // not a mode: ignored
   EXPECT_TRUE(flushes.empty());
-  EXPECT_EQ(batch.blendMode(), render::kBlendAlpha);
+  EXPECT_EQ(batch().blendMode(), render::kBlendAlpha);
 
-  batch.SetBlendMode(render::kBlendAdditive);
+  render::SetBlendMode(render::kBlendAdditive);
   ASSERT_EQ(flushes.size(), 1u);
   EXPECT_EQ(flushes[0].blendMode, render::kBlendAlpha);  // drawn under the mode it was recorded in
   EXPECT_EQ(flushes[0].vertices.size(), 4u);
-  EXPECT_TRUE(batch.vertices().empty());
+  EXPECT_TRUE(batch().empty());
 
-  batch.AddOval(0, 0, 3, 3);
-  batch.SetBlendMode(render::kBlendAdditive);
+  render::DrawOval(50, 50, 3, 3);
+  render::SetBlendMode(render::kBlendAdditive);
   EXPECT_EQ(flushes.size(), 1u);
-  batch.Flush();
+  render::Flush();
   ASSERT_EQ(flushes.size(), 2u);
   EXPECT_EQ(flushes[1].blendMode, render::kBlendAdditive);
-  EXPECT_EQ(flushes[1].vertices.size(), 12u);
+  EXPECT_EQ(flushes[1].ovals.size(), 1u);
 }
 
-TEST_F(RecordingBatch, AnEmptyBatchIsNeverHandedOn) {
-  batch.SetBlendMode(render::kBlendAdditive);
-  batch.SetBlendMode(render::kBlendAlpha);
-  batch.Flush();
+TEST_F(Recording, AnEmptyBatchIsNeverHandedOn) {
+  render::SetBlendMode(render::kBlendAdditive);
+  render::SetBlendMode(render::kBlendAlpha);
+  render::Flush();
   EXPECT_TRUE(flushes.empty());
-  EXPECT_EQ(batch.blendMode(), render::kBlendAlpha);
+  EXPECT_EQ(batch().blendMode(), render::kBlendAlpha);
 }
 
-TEST_F(RecordingBatch, AFullBufferIsFlushedBeforeTheShapeThatDoesNotFit) {
-  constexpr std::size_t kOvalsThatFit = DrawBatch::kMaxCapacity / 12;  // 5461, 65532 vertices
-  for (std::size_t k = 0; k < kOvalsThatFit; ++k) {
-    batch.SetColor(static_cast<std::int32_t>(k % 256), 0, 0);
-    batch.AddOval(static_cast<float>(k % 100), 0, 3, 3);
+TEST_F(Recording, AFullBatchIsHandedOnBeforeTheShapeThatDoesNotFit) {
+  for (std::int32_t k = 0; k < render::DrawBatch::kOvalCapacity; ++k) {
+    render::SetColor(k % 256, 0, 0);
+    render::DrawOval(static_cast<float>(10 + k % 100), 50, 3, 3);
   }
   EXPECT_TRUE(flushes.empty());
-  EXPECT_EQ(batch.vertices().size(), 12 * kOvalsThatFit);
-
-  batch.SetColor(1, 2, 3);
-  batch.AddOval(50, 50, 5, 5);
+  render::SetColor(1, 2, 3);
+  render::DrawOval(50, 50, 5, 5);
   ASSERT_EQ(flushes.size(), 1u);
-  EXPECT_EQ(flushes[0].vertices.size(), 12 * kOvalsThatFit);
-  EXPECT_EQ(flushes[0].indices.size(), 30 * kOvalsThatFit);
-  EXPECT_EQ(flushes[0].vertices.back().r, (kOvalsThatFit - 1) % 256);
-  for (render::VertexIndex index : flushes[0].indices) ASSERT_LT(index, 12 * kOvalsThatFit);
+  EXPECT_EQ(flushes[0].ovals.size(), static_cast<std::size_t>(render::DrawBatch::kOvalCapacity));
+  EXPECT_EQ(flushes[0].ovals.back().r, (render::DrawBatch::kOvalCapacity - 1) % 256);
+  ASSERT_EQ(batch().ovals().size(), 1u);
+  EXPECT_EQ(batch().ovals()[0].r, 1);
 
-  // The new shape starts a fresh buffer, indexed from 0.
-  ASSERT_EQ(batch.vertices().size(), 12u);
-  EXPECT_EQ(batch.vertices()[0].r, 1);
-  ExpectFan(batch.indices(), 0, 0, 12);
-}
-
-class SmallBatch : public RecordingBatch {
- protected:
-  SmallBatch() : RecordingBatch(24) {}
-};
-
-TEST_F(SmallBatch, AnOvalNeverOutgrowsTheBuffer) {
-  batch.AddOval(0, 0, 3, 3);
-  batch.AddOval(0, 0, 1e6f, 1e6f);  // wants a million vertices, gets capacity - 4
-  ASSERT_EQ(flushes.size(), 1u);
-  EXPECT_EQ(flushes[0].vertices.size(), 12u);
-  EXPECT_EQ(batch.vertices().size(), 20u);
-  ExpectFan(batch.indices(), 0, 0, 20);
-
-  batch.AddRect(0, 0, 1, 1);  // exactly fills the buffer
-  EXPECT_EQ(flushes.size(), 1u);
-  batch.AddRect(0, 0, 1, 1);
-  ASSERT_EQ(flushes.size(), 2u);
-  EXPECT_EQ(flushes[1].vertices.size(), 24u);
-  EXPECT_EQ(batch.vertices().size(), 4u);
-}
-
-TEST_F(SmallBatch, AClippedOvalStillFitsAnEmptyBuffer) {
-  // 20 vertices on a circle about the origin, cut by all four sides of the
-  // guard square, which lies wholly inside it.
-  batch.AddOval(-1e7f, -1e7f, 2e7f, 2e7f);
+  // Polygons: 16384 one-pixel rectangles fill the 65536 vertices exactly.
+  render::DiscardBatch();
+  flushes.clear();
+  for (int k = 0; k < render::DrawBatch::kVertexCapacity / 4; ++k) render::DrawRect(1, 1, 1, 1);
   EXPECT_TRUE(flushes.empty());
-  EXPECT_GE(batch.vertices().size(), 4u);
-  EXPECT_LE(batch.vertices().size(), 24u);
-  for (const Vertex& v : batch.vertices()) {
-    EXPECT_EQ(std::fabs(v.x), DrawBatch::kGuard);
-    EXPECT_EQ(std::fabs(v.y), DrawBatch::kGuard);
-  }
+  render::DrawRect(2, 2, 1, 1);
+  ASSERT_EQ(flushes.size(), 1u);
+  EXPECT_EQ(flushes[0].vertices.size(), static_cast<std::size_t>(render::DrawBatch::kVertexCapacity));
+  for (render::VertexIndex index : flushes[0].indices) ASSERT_LT(index, flushes[0].vertices.size());
+  ASSERT_EQ(batch().vertices().size(), 4u);
+  ExpectFan(batch().indices(), 0, 0, 4);  // a fresh buffer, indexed from 0
 }
 
-TEST_F(SmallBatch, TextLongerThanTheBufferIsSplitAcrossFlushes) {
-  batch.AddText("MMMM", 0, 0);
-  std::size_t vertices = batch.vertices().size();
-  for (const FlushRecord& f : flushes) {
-    vertices += f.vertices.size();
-    EXPECT_LE(f.vertices.size(), 24u);
-    for (render::VertexIndex index : f.indices) EXPECT_LT(index, f.vertices.size());
-  }
-  EXPECT_GT(flushes.size(), 1u);
-  DrawBatch big;
-  big.AddText("MMMM", 0, 0);
-  EXPECT_EQ(vertices, big.vertices().size());
+TEST_F(Recording, WithoutATargetEverythingIsCulledAndFlushingDropsNothingVisible) {
+  render::SetDrawTarget({});
+  render::DrawRect(0, 0, 10, 10);
+  render::DrawOval(1, 1, 3, 3);
+  EXPECT_TRUE(batch().empty());
+  render::Flush();
+  EXPECT_TRUE(flushes.empty());
 }
 
 // --- Coordinates that are not numbers, or huge -----------------------------
@@ -324,27 +346,29 @@ struct BadShape {
 
 void PrintTo(const BadShape& s, std::ostream* os) { *os << s.name; }
 
-class NonFiniteShape : public RecordingBatch, public ::testing::WithParamInterface<BadShape> {};
+class NonFiniteShape : public Recording, public ::testing::WithParamInterface<BadShape> {};
 
 TEST_P(NonFiniteShape, RecordsNothingAndLeavesTheBatchIntact) {
   const BadShape s = GetParam();
-  batch.SetColor(9, 8, 7);
-  batch.AddOval(1, 2, 3, 3);
-  batch.AddRect(4, 5, 6, 7);
-  const std::vector<Vertex> before(batch.vertices().begin(), batch.vertices().end());
-  const std::size_t indicesBefore = batch.indices().size();
+  render::SetColor(9, 8, 7);
+  render::DrawOval(1, 2, 3, 3);
+  render::DrawRect(4, 5, 6, 7);
+  const std::vector<Vertex> before(batch().vertices().begin(), batch().vertices().end());
+  const std::size_t indicesBefore = batch().indices().size();
+  const std::size_t ovalsBefore = batch().ovals().size();
 
   if (s.oval) {
-    batch.AddOval(s.x, s.y, s.width, s.height);
+    render::DrawOval(s.x, s.y, s.width, s.height);
   } else {
-    batch.AddRect(s.x, s.y, s.width, s.height);
+    render::DrawRect(s.x, s.y, s.width, s.height);
   }
   EXPECT_TRUE(flushes.empty());
-  EXPECT_TRUE(SameBytes(before, batch.vertices()));
-  EXPECT_EQ(batch.indices().size(), indicesBefore);
+  EXPECT_TRUE(SameBytes(before, batch().vertices()));
+  EXPECT_EQ(batch().indices().size(), indicesBefore);
+  EXPECT_EQ(batch().ovals().size(), ovalsBefore);
 
-  batch.AddRect(0, 0, 1, 1);  // drawing goes on as before
-  EXPECT_EQ(batch.vertices().size(), before.size() + 4);
+  render::DrawRect(0, 0, 1, 1);  // drawing goes on as before
+  EXPECT_EQ(batch().vertices().size(), before.size() + 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -355,63 +379,36 @@ INSTANTIATE_TEST_SUITE_P(
                       BadShape{"OvalInfiniteX", true, kInf, 0, 3, 3},
                       BadShape{"OvalInfiniteHeight", true, 0, 0, 3, -kInf},
                       BadShape{"OvalFarCornerOverflows", true, 3e38f, 0, 3e38f, 3},
+                      BadShape{"OvalBeyondReach", true, -2e12f, -2e12f, 4e12f, 4e12f},
                       BadShape{"RectNaNX", false, kNaN, 0, 3, 3},
                       BadShape{"RectNaNHeight", false, 0, 0, 3, kNaN},
                       BadShape{"RectInfiniteWidth", false, 0, 0, kInf, 3},
                       BadShape{"RectFarCornerOverflows", false, 0, -3e38f, 1, -3e38f}));
 
-bool InsideGuard(std::span<const Vertex> vertices) {
-  for (const Vertex& v : vertices) {
-    if (!(std::fabs(v.x) <= DrawBatch::kGuard && std::fabs(v.y) <= DrawBatch::kGuard)) return false;
-  }
-  return true;
-}
-
-TEST_F(RecordingBatch, HugeCoordinatesAreKeptInsideTheGuardSquare) {
-  batch.AddOval(1e30f, -1e30f, 3, 3);  // wholly outside: nothing to record
-  EXPECT_TRUE(batch.vertices().empty());
-
-  batch.AddRect(-1e30f, 5, 2e30f, 3e30f);
-  ASSERT_EQ(batch.vertices().size(), 4u);
-  const auto r = batch.vertices();
-  const float g = static_cast<float>(DrawBatch::kGuard);
-  EXPECT_EQ((std::vector<float>{r[0].x, r[0].y, r[2].x, r[2].y}),
-            (std::vector<float>{-g, 5, g, g}));
-  batch.Discard();
-
-  // Cut by the right side of the square: the part left of it stays as it was.
-  batch.AddOval(g - 10, -5, 20, 10);
-  EXPECT_TRUE(InsideGuard(batch.vertices()));
-  EXPECT_LE(batch.vertices().size(), 12u + 4u);
-  EXPECT_TRUE(std::any_of(batch.vertices().begin(), batch.vertices().end(),
-                          [&](const Vertex& v) { return v.x == g - 10 && v.y == 0; }));
-  batch.Discard();
-
-  // Huge ovals cover the square, whatever their vertex count.
-  batch.AddOval(-5e29f, -5e29f, 1e30f, 1e30f);
-  batch.AddText("A", 1e30f, 1e30f);  // degenerate quads, drawing nothing
-  batch.Flush();
-  for (const FlushRecord& f : flushes) {
-    EXPECT_TRUE(InsideGuard(f.vertices));
-    for (render::VertexIndex index : f.indices) ASSERT_LT(index, f.vertices.size());
+TEST_F(Recording, AHugeOvalOverTheCanvasIsOneFullRowPerCanvasRow) {
+  render::DrawOval(-1e7f, -1e7f, 2e7f + kWidth, 2e7f + kHeight);
+  const auto v = batch().vertices();
+  ASSERT_EQ(v.size(), 4u * kHeight);
+  for (std::size_t q = 0; q < kHeight; ++q) {
+    EXPECT_EQ((std::vector<float>{v[4 * q].x, v[4 * q].y, v[4 * q + 2].x, v[4 * q + 2].y}),
+              (std::vector<float>{0, static_cast<float>(q), kWidth, static_cast<float>(q + 1)}));
   }
 }
 
 // --- Text ------------------------------------------------------------------
 
-TEST(TextRecording, CharactersOutsideTheFontTakeNoRoom) {
-  DrawBatch plain;
-  plain.AddText("Hi!", 3, 4);
-  DrawBatch mixed;
-  mixed.AddText(std::string("\x01H\ni\x80!\xff", 7), 3, 4);
-  EXPECT_TRUE(SameBytes({plain.vertices().begin(), plain.vertices().end()}, mixed.vertices()));
+TEST_F(Recording, CharactersOutsideTheFontTakeNoRoom) {
+  render::DrawText("Hi!", 3, 4);
+  const std::vector<Vertex> plain(batch().vertices().begin(), batch().vertices().end());
+  render::DiscardBatch();
+  render::DrawText(std::string("\x01H\ni\x80!\xff", 7), 3, 4);
+  EXPECT_TRUE(SameBytes(plain, batch().vertices()));
 }
 
-TEST(TextRecording, CellsStandEightPixelsApartWithinSixteenRows) {
-  DrawBatch batch;
-  batch.AddText("W_W", 10, 20);  // '_' reaches the last column of its cell
+TEST_F(Recording, TextCellsStandEightPixelsApartWithinSixteenRows) {
+  render::DrawText("W_W", 10, 20);  // '_' reaches the last column of its cell
   float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-  for (const Vertex& v : batch.vertices()) {
+  for (const Vertex& v : batch().vertices()) {
     left = std::min(left, v.x);
     right = std::max(right, v.x);
     top = std::min(top, v.y);
@@ -421,9 +418,9 @@ TEST(TextRecording, CellsStandEightPixelsApartWithinSixteenRows) {
   EXPECT_EQ(right, 10.0f + 8 * 2 + 7);  // the third 'W' ends at its column 6
   EXPECT_GE(top, 20.0f);
   EXPECT_LE(bottom, 36.0f);
-  DrawBatch space;
-  space.AddText("   ", 0, 0);
-  EXPECT_TRUE(space.vertices().empty());
+  render::DiscardBatch();
+  render::DrawText("   ", 0, 0);
+  EXPECT_TRUE(batch().empty());
 }
 
 }  // namespace

@@ -15,22 +15,23 @@
 
 namespace {
 
-using render::Vertex;
+using render::OvalInstance;
 using simulation::palette;
 
-struct Box {
-  float left, top, right, bottom;
+// The arguments of every oval a particle asks for, in order.
+struct OvalCall {
+  float x, y, width, height;
+  bool operator==(const OvalCall&) const = default;
 };
 
-Box Bounds(std::span<const Vertex> v) {
-  Box b{v[0].x, v[0].y, v[0].x, v[0].y};
-  for (const Vertex& p : v) {
-    b.left = std::min(b.left, p.x);
-    b.right = std::max(b.right, p.x);
-    b.top = std::min(b.top, p.y);
-    b.bottom = std::max(b.bottom, p.y);
-  }
-  return b;
+std::vector<OvalCall> calls;
+
+void RecordCall(float x, float y, float width, float height) {
+  calls.push_back({x, y, width, height});
+}
+
+void PrintTo(const OvalCall& c, std::ostream* os) {
+  *os << "(" << c.x << ", " << c.y << ", " << c.width << ", " << c.height << ")";
 }
 
 class ParticleRecording : public ::testing::Test {
@@ -41,16 +42,13 @@ class ParticleRecording : public ::testing::Test {
     simulation::screenHeight = 768;
     simulation::centreX = 683;
     simulation::centreY = 384;
-    render::DiscardBatch();
+    render::SetDrawTarget({1366, 768, 64.0f, nullptr});
     render::ResetDrawState();
+    calls.clear();
   }
   void TearDown() override {
-    render::DiscardBatch();
+    render::SetDrawTarget({});
     saved.Restore();
-  }
-  // Shapes are recorded in order and ovals here all have 12 vertices.
-  std::span<const Vertex> Oval(int k) const {
-    return render::CurrentBatch().vertices().subspan(12 * static_cast<std::size_t>(k), 12);
   }
 
   test_support::StoreSnapshot saved;
@@ -62,11 +60,11 @@ TEST_F(ParticleRecording, FadeIsHalfAlphaBlackOverTheWholeScreen) {
   const render::DrawBatch& batch = render::CurrentBatch();
   EXPECT_EQ(batch.blendMode(), render::kBlendAlpha);
   ASSERT_EQ(batch.vertices().size(), 4u);
-  const Box b = Bounds(batch.vertices());
-  EXPECT_EQ((std::vector<float>{b.left, b.top, b.right, b.bottom}),
+  const auto v = batch.vertices();
+  EXPECT_EQ((std::vector<float>{v[0].x, v[0].y, v[2].x, v[2].y}),
             (std::vector<float>{0, 0, 1366, 768}));
-  for (const Vertex& v : batch.vertices()) {
-    EXPECT_EQ((std::vector<int>{v.r, v.g, v.b, v.a}), (std::vector<int>{0, 0, 0, 127}));
+  for (const render::Vertex& p : v) {
+    EXPECT_EQ((std::vector<int>{p.r, p.g, p.b, p.a}), (std::vector<int>{0, 0, 0, 127}));
   }
 }
 
@@ -74,37 +72,39 @@ TEST_F(ParticleRecording, LightParticleIsTwoAdditiveDiscsAroundItsScreenPoint) {
   simulation::posX[5] = 100.0f;  // 10 pixels right of the centre
   simulation::posY[5] = -50.0f;  // 5 pixels up
   simulation::colorIndex[5] = 3;
+  render::DrawParticleWith(5, RecordCall);
+  // sx = 693.0000001, sy = 378.9999999: each oval corner rounds to a whole pixel.
+  EXPECT_EQ(calls, (std::vector<OvalCall>{{692, 378, 3, 3}, {691, 377, 5, 5}}));
+
   render::DrawParticle(5);
   const render::DrawBatch& batch = render::CurrentBatch();
   EXPECT_EQ(batch.blendMode(), render::kBlendAdditive);
-  ASSERT_EQ(batch.vertices().size(), 24u);
-  // sx = 693.0000001, sy = 378.9999999: each oval corner rounds to a whole pixel.
-  const Box inner = Bounds(Oval(0));
-  const Box outer = Bounds(Oval(1));
-  EXPECT_EQ((std::vector<float>{inner.left, inner.top, inner.right, inner.bottom}),
-            (std::vector<float>{692, 378, 695, 381}));
-  EXPECT_EQ((std::vector<float>{outer.left, outer.top, outer.right, outer.bottom}),
-            (std::vector<float>{691, 377, 696, 382}));
-  for (const Vertex& v : batch.vertices()) {
-    EXPECT_EQ((std::vector<int>{v.r, v.g, v.b, v.a}), (std::vector<int>{20, 0, 255, 51}));
+  ASSERT_EQ(batch.ovals().size(), 2u);
+  // Both discs centred at (693.5, 379.5), 256 grid steps to the pixel.
+  for (const OvalInstance& o : batch.ovals()) {
+    EXPECT_EQ((std::vector<int>{o.centreX, o.centreY}), (std::vector<int>{177536, 97152}));
+    EXPECT_EQ((std::vector<int>{o.r, o.g, o.b, o.a}), (std::vector<int>{20, 0, 255, 51}));
   }
+  EXPECT_EQ(batch.ovals()[0].offsetX[0], 384);  // 1.5 pixels
+  EXPECT_EQ(batch.ovals()[1].offsetX[0], 640);  // 2.5 pixels
 }
 
 TEST_F(ParticleRecording, HeavyBodiesGetATenPixelDiscCentredOnTheScreenPoint) {
   for (std::int32_t i : {0, 1}) {
-    render::DiscardBatch();
+    calls.clear();
     simulation::posX[i] = 0.0f;
     simulation::posY[i] = 0.0f;
     simulation::colorIndex[i] = 10;
+    render::DrawParticleWith(i, RecordCall);
+    EXPECT_EQ(calls, (std::vector<OvalCall>{{678, 379, 10, 10}, {682, 383, 3, 3}, {681, 382, 5, 5}}))
+        << "particle " << i;
+    render::DiscardBatch();
     render::DrawParticle(i);
-    ASSERT_EQ(render::CurrentBatch().vertices().size(), 36u) << "particle " << i;
-    const Box heavy = Bounds(Oval(0));
-    EXPECT_EQ((std::vector<float>{heavy.left, heavy.top, heavy.right, heavy.bottom}),
-              (std::vector<float>{678, 379, 688, 389}));
-    EXPECT_EQ(Bounds(Oval(1)).left, 682.0f);
-    EXPECT_EQ(Bounds(Oval(2)).left, 681.0f);
-    const Vertex& v = Oval(0)[0];
-    EXPECT_EQ((std::vector<int>{v.r, v.g, v.b}), (std::vector<int>{255, 20, 20}));
+    ASSERT_EQ(render::CurrentBatch().ovals().size(), 3u) << "particle " << i;
+    const OvalInstance& heavy = render::CurrentBatch().ovals()[0];
+    EXPECT_EQ((std::vector<int>{heavy.centreX, heavy.centreY, heavy.offsetX[0], heavy.offsetY[0]}),
+              (std::vector<int>{683 * 256, 384 * 256, 1280, 1280}));
+    EXPECT_EQ((std::vector<int>{heavy.r, heavy.g, heavy.b}), (std::vector<int>{255, 20, 20}));
   }
 }
 
@@ -114,11 +114,12 @@ TEST_F(ParticleRecording, ScreenPointIsRoundedOnlyWhenPassed) {
   simulation::centreX = 1;
   simulation::posX[7] = 3.0f;  // 3 * 0.1f = 0.300000004470348358154296875 exactly
   simulation::posY[7] = 0.0f;
-  render::DrawParticle(7);
+  render::DrawParticleWith(7, RecordCall);
   const float wide = static_cast<float>(1.0L + 3.0L * static_cast<long double>(0.1f) - 1.0L);
   const float narrow = (1.0f + 3.0f * 0.1f) - 1.0f;
   ASSERT_NE(wide, narrow) << "the case no longer tells the two apart";
-  EXPECT_EQ(Bounds(Oval(0)).left, wide);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].x, wide);
 }
 
 // The colour each index gives: palette[3c], palette[c + 1], palette[c + 2],
@@ -142,7 +143,8 @@ TEST_P(ParticleColors, LookupAndClampedVertexColour) {
   simulation::posX[9] = 0;
   simulation::posY[9] = 0;
   render::DrawParticle(9);
-  const Vertex& v = render::CurrentBatch().vertices()[0];
+  ASSERT_FALSE(render::CurrentBatch().ovals().empty());
+  const OvalInstance& v = render::CurrentBatch().ovals()[0];
   auto clamp = [](std::int32_t x) { return std::min(std::max(x, 0), 255); };
   EXPECT_EQ((std::vector<int>{v.r, v.g, v.b}),
             (std::vector<int>{clamp(want.red), clamp(want.green), clamp(want.blue)}));
@@ -182,18 +184,18 @@ TEST_F(ParticleRecording, PositionsThatAreNotNumbersDrawNothing) {
     simulation::posY[i] = positions[i][1];
     render::DrawParticle(i);  // 0 and 1 are the heavy bodies: three ovals each
   }
-  EXPECT_TRUE(render::CurrentBatch().vertices().empty());
+  EXPECT_TRUE(render::CurrentBatch().empty());
   EXPECT_EQ(render::CurrentBatch().blendMode(), render::kBlendAdditive);
 
   simulation::posX[4] = 3e38f;  // huge but finite: far off any screen
   simulation::posY[4] = 0;
   render::DrawParticle(4);
-  EXPECT_TRUE(render::CurrentBatch().vertices().empty());
+  EXPECT_TRUE(render::CurrentBatch().empty());
 
   simulation::posX[5] = 0;  // and the next particle is recorded as usual
   simulation::posY[5] = 0;
   render::DrawParticle(5);
-  EXPECT_EQ(render::CurrentBatch().vertices().size(), 24u);
+  EXPECT_EQ(render::CurrentBatch().ovals().size(), 2u);
 }
 
 }  // namespace
