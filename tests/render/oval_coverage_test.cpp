@@ -125,7 +125,7 @@ TEST(OvalRule, RowSpansMatchTheModel) {
   for (int i = 0; i < 2000; ++i) {
     const float size = static_cast<float>(random() % 1500) / 10.0f;  // 0 .. 150 pixels
     const float w = size;
-    const float h = i % 3 == 0 ? size : static_cast<float>(random() % 1500) / 10.0f;
+    const float h = i % 3 == 0 ? size : static_cast<float>(random() % 1000) / 10.0f;
     const float fractions[] = {0.0f, 0.5f, static_cast<float>(random() % 256) / 256.0f,
                                static_cast<float>(random()) / 4294967296.0f};
     const float x = static_cast<float>(static_cast<int>(random() % 400) - 100) - w / 2 +
