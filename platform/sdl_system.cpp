@@ -19,6 +19,7 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 bool onX11 = false;
+Display* x11Display = nullptr;  // SDL's connection, once a window has shown it
 volatile std::sig_atomic_t terminationSignal = 0;
 
 // The first termination signal is kept for the frame loop, which ends the
@@ -104,7 +105,8 @@ bool InitVideo(std::string* error) {
   return true;
 }
 
-// The window's X connection, or null.
+// The window's X connection, or null. It stays open after the window has
+// gone (see CloseWindow).
 Display* X11Display() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -131,6 +133,7 @@ bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_
     *error = SDL_GetError();
     return false;
   }
+  if (onX11) x11Display = X11Display();
   // Ask for the size at the requested rate; if the display has no such mode,
   // take the size without a refresh rate.
   SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, width, height, refresh, nullptr};
@@ -187,7 +190,7 @@ bool OpenWindow(std::int32_t width, std::int32_t height, std::int32_t refresh, s
   {
     XErrorTrap trap;
     opened = CreateWindowAndContext(width, height, refresh, error);
-    xError = trap.FirstError(X11Display());
+    xError = trap.FirstError(x11Display);
   }
   // SDL or the GL driver may have put in handlers of their own meanwhile.
   EndProcessOnLostDisplay();

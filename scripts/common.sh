@@ -43,22 +43,32 @@ build() {
 }
 
 # Runs "$@" with an X display: the current one, else a private Xvfb of a
-# laptop-sized screen (the heads-up line sits at rows 740..767).
+# laptop-sized screen (the heads-up line sits at rows 740..767). Xvfb picks
+# a free display number itself (-displayfd) and writes it once it takes
+# connections, so scripts running side by side never share a server; it
+# does not reset when its last client leaves (-noreset), which would refuse
+# the next test's connection for a moment.
 with_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     "$@"
     return
   fi
-  local number=99
-  while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
-    number=$((number + 1))
-  done
-  Xvfb ":${number}" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local ready
+  ready=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
   local xvfb=$!
-  for _ in $(seq 50); do
-    DISPLAY=":${number}" xdpyinfo >/dev/null 2>&1 && break
+  for _ in $(seq 100); do
+    grep -q . "$ready" && break
     sleep 0.1
   done
+  local number
+  number=$(head -n 1 "$ready")
+  rm -f "$ready"
+  if [ -z "$number" ]; then
+    echo "with_display: Xvfb did not start" >&2
+    kill "$xvfb" 2>/dev/null
+    return 1
+  fi
   local status=0
   DISPLAY=":${number}" "$@" || status=$?
   kill "$xvfb" 2>/dev/null

@@ -34,6 +34,11 @@ Window Search(Display* display, Window parent, const std::string& title) {
   return found;
 }
 
+// Windows come and go while a test looks at them (a program starting or
+// ending); a request about one that has just gone fails with BadWindow,
+// and Xlib's default handler would end the test program for it.
+extern "C" int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 bool Screenshot::WritePpm(const std::string& path) const {
@@ -47,11 +52,13 @@ bool Screenshot::WritePpm(const std::string& path) const {
   return std::fclose(file) == 0;
 }
 
-X11Session::X11Session() {
-  if (std::getenv("DISPLAY") != nullptr) display_ = XOpenDisplay(nullptr);
-}
+X11Session::X11Session() : X11Session(std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "") {}
 
-X11Session::X11Session(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+X11Session::X11Session(const std::string& display) {
+  if (display.empty()) return;
+  XSetErrorHandler(IgnoreError);
+  display_ = XOpenDisplay(display.c_str());
+}
 
 X11Session::~X11Session() {
   if (display_ != nullptr) XCloseDisplay(display_);
