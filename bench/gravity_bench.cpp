@@ -24,6 +24,7 @@
 #include "bench/fmaf_chains.h"
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
+#include "simulation/step_threads.h"
 
 #ifndef GRAVITY_BENCH_FLAGS
 #define GRAVITY_BENCH_FLAGS "unknown"
@@ -38,7 +39,7 @@ using namespace simulation;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUsage =
-    "usage: gravity-bench [--json] [--isa NAME] [N ...]\n"
+    "usage: gravity-bench [--json] [--isa NAME] [--threads N] [N ...]\n"
     "\n"
     "Times one frame of the gravity step on the initial particle store of a\n"
     "1920 x 1080 desktop, for each N (default: 1000 2000 4000 7500; each an\n"
@@ -51,6 +52,12 @@ constexpr const char* kUsage =
     "                     least time the frame's chain of roundings can take\n"
     "  ratio_to_bound     frame_ms / bound_ms (and reference_ms / bound_ms)\n"
     "  pair_visits_per_s  N(N-1) / frame time\n"
+    "  helper_upper,      with two threads: the shares of the frames' rows of\n"
+    "  helper_moved       force factors that the main thread took from the\n"
+    "                     helper (upper: a particle's pulls of the unmoved\n"
+    "                     particles above it; moved: a moved particle's pulls\n"
+    "                     on those still to be stepped); it worked out the\n"
+    "                     rest itself\n"
     "Each time is the median of several frames after a warm-up frame; the\n"
     "initial store is restored before every frame, so each frame does the\n"
     "same work. The fmaf latency is measured in the same run, before and\n"
@@ -60,12 +67,16 @@ constexpr const char* kUsage =
     "if drawing were free (capped at 7500).\n"
     "\n"
     "  --json      write one JSON object instead of text, with the fields\n"
-    "              version, cpu, compiler, flags, isa, fmaf_latency_ns,\n"
-    "              count_at_40ms and results: a list of {n, frame_ms,\n"
-    "              reference_ms, bound_ms, ratio_to_bound,\n"
-    "              reference_ratio_to_bound, pair_visits_per_s, speedup}\n"
+    "              version, cpu, compiler, flags, isa, threads,\n"
+    "              fmaf_latency_ns, count_at_40ms and results: a list of\n"
+    "              {n, frame_ms, reference_ms, bound_ms, ratio_to_bound,\n"
+    "              reference_ratio_to_bound, pair_visits_per_s, speedup,\n"
+    "              helper_upper, helper_moved}\n"
     "  --isa NAME  use the instruction-set path NAME (scalar, avx2, avx512)\n"
     "              instead of the widest one this processor supports\n"
+    "  --threads N 1 runs the step on one thread, 2 with its helper thread;\n"
+    "              without it, what gravity itself uses here (2 where the\n"
+    "              process may run on two or more processors)\n"
     "  --help      print this and exit\n"
     "  --version   print the version and exit\n"
     "\n"
@@ -214,7 +225,12 @@ std::string JsonString(const std::string& s) {
 struct Result {
   std::int32_t n;
   double frameMs, referenceMs, boundMs;
+  double helperUpper, helperMoved;  // shares of rows from the helper
 };
+
+double Share(std::int64_t fromHelper, std::int64_t own) {
+  return fromHelper + own > 0 ? static_cast<double>(fromHelper) / static_cast<double>(fromHelper + own) : 0.0;
+}
 
 [[noreturn]] void BadArgument(const std::string& arg, const char* why) {
   std::fprintf(stderr, "gravity-bench: bad argument '%s': %s (try --help)\n", arg.c_str(), why);
@@ -259,6 +275,15 @@ int main(int argc, char** argv) {
       StepIsa isa;
       if (!ParseIsa(name, &isa)) BadArgument(name, "not one of scalar, avx2, avx512");
       if (!SetStepIsa(isa)) BadArgument(name, "not available on this processor or in this build");
+    } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
+      std::string value;
+      if (arg == "--threads") {
+        if (a + 1 >= argc) BadArgument(arg, "needs a number of threads");
+        value = argv[++a];
+      } else {
+        value = arg.substr(10);
+      }
+      if ((value != "1" && value != "2") || !SetStepThreads(value[0] - '0')) BadArgument(value, "threads must be 1 or 2");
     } else if (arg.rfind("--", 0) == 0) {
       BadArgument(arg, "unknown option");
     } else {
@@ -287,7 +312,11 @@ int main(int argc, char** argv) {
   for (std::int32_t n : counts) {
     Result r;
     r.n = n;
+    const StepRowCounts before = StepRowCountsSoFar();
     r.frameMs = StepParticlesMs(initial, n, kFrames);
+    const StepRowCounts after = StepRowCountsSoFar();
+    r.helperUpper = Share(after.upperFromHelper - before.upperFromHelper, after.upperOwn - before.upperOwn);
+    r.helperMoved = Share(after.movedFromHelper - before.movedFromHelper, after.movedOwn - before.movedOwn);
     r.referenceMs = ReferenceMs(initial, n, kReferenceFrames);
     results.push_back(r);
   }
@@ -296,11 +325,12 @@ int main(int argc, char** argv) {
   for (Result& r : results) r.boundMs = static_cast<double>(r.n) * (r.n - 1) / 2 * fmafNs * 1e-6;
 
   const std::string isa = StepIsaName(ActiveStepIsa());
+  const int threads = StepThreads();
   if (json) {
-    std::printf("{\"version\": %s, \"cpu\": %s, \"compiler\": %s, \"flags\": %s, \"isa\": %s, ",
+    std::printf("{\"version\": %s, \"cpu\": %s, \"compiler\": %s, \"flags\": %s, \"isa\": %s, \"threads\": %d, ",
                 JsonString(GRAVITY_VERSION).c_str(), JsonString(CpuName()).c_str(),
                 JsonString(CompilerName()).c_str(), JsonString(GRAVITY_BENCH_FLAGS).c_str(),
-                JsonString(isa).c_str());
+                JsonString(isa).c_str(), threads);
     std::printf("\"fmaf_latency_ns\": %.4f, \"count_at_40ms\": %d, \"frames\": %d, \"reference_frames\": %d, ",
                 fmafNs, count40, kFrames, kReferenceFrames);
     std::printf("\"results\": [");
@@ -310,9 +340,9 @@ int main(int argc, char** argv) {
       std::printf(
           "%s{\"n\": %d, \"frame_ms\": %.4f, \"reference_ms\": %.4f, \"bound_ms\": %.4f, "
           "\"ratio_to_bound\": %.4f, \"reference_ratio_to_bound\": %.4f, \"pair_visits_per_s\": %.4e, "
-          "\"speedup\": %.3f}",
+          "\"speedup\": %.3f, \"helper_upper\": %.3f, \"helper_moved\": %.3f}",
           k ? ", " : "", r.n, r.frameMs, r.referenceMs, r.boundMs, r.frameMs / r.boundMs, r.referenceMs / r.boundMs,
-          pairs / (r.frameMs * 1e-3), r.referenceMs / r.frameMs);
+          pairs / (r.frameMs * 1e-3), r.referenceMs / r.frameMs, r.helperUpper, r.helperMoved);
     }
     std::printf("]}\n");
     return 0;
@@ -324,17 +354,19 @@ int main(int argc, char** argv) {
   std::printf("compiler  %s\n", CompilerName().c_str());
   std::printf("flags     %s\n", GRAVITY_BENCH_FLAGS);
   std::printf("isa       %s\n", isa.c_str());
+  std::printf("threads   %d\n", threads);
   std::printf("fmaf      %.4f ns per dependent fused multiply-add\n", fmafNs);
   std::printf("times are medians of %d frames (StepParticles) and %d frames (StepParticle loop)\n\n", kFrames,
               kReferenceFrames);
-  std::printf("%6s %10s %10s %10s %8s %8s %14s %8s\n", "n", "frame ms", "ref ms", "bound ms", "ratio", "ref rat.",
-              "pair visits/s", "speed-up");
+  std::printf("%6s %10s %10s %10s %8s %8s %14s %8s %9s\n", "n", "frame ms", "ref ms", "bound ms", "ratio",
+              "ref rat.", "pair visits/s", "speed-up", "helper");
   for (const Result& r : results) {
     const double pairs = static_cast<double>(r.n) * (r.n - 1);
-    std::printf("%6d %10.3f %10.3f %10.3f %8.3f %8.3f %14.4e %7.2fx\n", r.n, r.frameMs, r.referenceMs, r.boundMs,
-                r.frameMs / r.boundMs, r.referenceMs / r.boundMs, pairs / (r.frameMs * 1e-3),
-                r.referenceMs / r.frameMs);
+    std::printf("%6d %10.3f %10.3f %10.3f %8.3f %8.3f %14.4e %7.2fx %3.0f%%/%3.0f%%\n", r.n, r.frameMs,
+                r.referenceMs, r.boundMs, r.frameMs / r.boundMs, r.referenceMs / r.boundMs,
+                pairs / (r.frameMs * 1e-3), r.referenceMs / r.frameMs, 100 * r.helperUpper, 100 * r.helperMoved);
   }
-  std::printf("\ncount at 40 ms per frame: %d%s\n", count40, count40 == maxParticles ? " (the 7500 cap)" : "");
+  std::printf("\nhelper: the shares of upper/moved rows of force factors the main thread took from the helper\n");
+  std::printf("count at 40 ms per frame: %d%s\n", count40, count40 == maxParticles ? " (the 7500 cap)" : "");
   return 0;
 }

@@ -21,10 +21,13 @@
 //    and stored for i+1's chain to read.
 //  - Once particle p has moved, its pull is the next term of every later
 //    particle's sum. Each later particle keeps its sum in accX/accY, and one
-//    vector pass adds p's pull to all of them while particle p+1's chain
-//    runs. By the time particle i's turn comes its sum already holds the
-//    pulls of 0 .. i-2; the pull of i-1 is added on the spot, then the chain
-//    over the particles above i.
+//    vector pass adds p's pull to all of them while the chain of particle
+//    p + kMovedDelay runs (the delay gives a helper thread time to work the
+//    pass's divisions out, see step_particles_paths.h). By the time particle
+//    i's turn comes its sum already holds the pulls of 0 .. i-1-kMovedDelay;
+//    those of the particles after them are added one by one during the
+//    chain of i-1, the pull of i-1 itself on the spot, and then comes the
+//    chain over the particles above i.
 //
 // Both vector passes run over the same particle range as the chain, so one
 // loop over blocks of that range interleaves them with the chain's scalar
@@ -42,6 +45,12 @@
 // 1 * a - b: the same single rounding, NaN and signed zero as a subtraction,
 // issued on the multiply pipes. The double divisions stay: replacing them by
 // reciprocal iterations with an exactness check measured slower.
+//
+// Where the processor's divider, not the chain, is the limit (Intel cores
+// divide doubles at two cycles a lane, so a frame's N(N-1) divisions take as
+// long as its chain), a helper thread works out rows of force factors ahead
+// and hands them over (HelpFrame below, step_particles_paths.h); the main
+// thread then only forms the offsets and runs the fused multiply-adds.
 //
 // Nothing from the standard library is used here, not even std::min: an
 // inline template instantiated in this file would be compiled for its
@@ -104,15 +113,15 @@ struct Lanes {
 #error "compile this file with -mavx2 -mfma or with -mavx512f -mavx512dq -mavx512vl -mavx512bw -mfma"
 #endif
 
-// The pull of particle `p`, already moved to (px, py), on particle k < n of
-// the scratch store: the force factor, with the offsets returned in *dx, *dy.
-inline float PullOnScratch(const FrameScratch& s, std::int32_t k, float px, float py, double gmp,
-                           float* dx, float* dy) {
-  *dx = px - s.x[k];
-  *dy = py - s.y[k];
+// The pull of the moved particle q on particle k of the scratch store: the
+// force factor, with the offsets returned in *dx, *dy.
+inline float MovedPull(const FrameScratch& s, std::int32_t q, std::int32_t k, float* dx, float* dy) {
+  *dx = s.movedX[q] - s.x[k];
+  *dy = s.movedY[q] - s.y[k];
   const float distSq = static_cast<float>(static_cast<double>(*dx) * *dx + static_cast<double>(*dy) * *dy);
   const double mk = s.m[k];
-  return static_cast<float>((gmp * mk) / (static_cast<double>(distSq) * mk));
+  const double gmq = static_cast<double>(gravity) * s.m[q];
+  return static_cast<float>((gmq * mk) / (static_cast<double>(distSq) * mk));
 }
 
 // Force factor from the offsets as doubles, the numerator and the stepped
@@ -127,103 +136,183 @@ inline typename V::F ForceFactor(typename V::D dx, typename V::D dy, typename V:
   return V::ToF(V::DivD(num, den));
 }
 
+// Force factors of the pulls on particle k of the unmoved particles in the
+// block at b.
 template <class V>
-void StepFrame(std::int32_t n, FrameScratch& s) {
+inline typename V::F UpperBlock(const FrameScratch& s, std::int32_t b, typename V::F xk, typename V::F yk,
+                                typename V::D mk, typename V::F* dx, typename V::F* dy) {
+  *dx = V::SubF(V::LoadF(s.x + b), xk);
+  *dy = V::SubF(V::LoadF(s.y + b), yk);
+  const typename V::D num = V::MulD(V::MulD(V::SetD(gravity), V::ToD(V::LoadF(s.m + b))), mk);
+  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), num, mk);
+}
+
+// Force factors of the pulls of a moved particle (px, py, gravity times its
+// mass gm) on the particles in the block at b.
+template <class V>
+inline typename V::F MovedBlock(const FrameScratch& s, std::int32_t b, typename V::F px, typename V::F py,
+                                typename V::D gm, typename V::F* dx, typename V::F* dy) {
+  *dx = V::SubF(px, V::LoadF(s.x + b));
+  *dy = V::SubF(py, V::LoadF(s.y + b));
+  const typename V::D mk = V::ToD(V::LoadF(s.m + b));
+  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), V::MulD(gm, mk), mk);
+}
+
+// The helper's factors of `row` in `slot` this frame, or null when they are
+// not published (yet).
+inline const float* Published(const RowSlot& slot, std::uint32_t frame, std::int32_t row) {
+  return __atomic_load_n(&slot.state, __ATOMIC_ACQUIRE) == Tag(frame, row) ? slot.force : nullptr;
+}
+
+template <bool B>
+struct Flag {
+  static constexpr bool kValue = B;
+};
+
+template <class V>
+void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
   using F = typename V::F;
   using D = typename V::D;
   constexpr std::int32_t W = V::kLanes;
   static_assert(W <= kPadding, "blocks may reach kPadding entries past the live ones");
   if (n <= 0) return;
 
-  for (std::int32_t k = 0; k < n; ++k) {
-    s.x[k] = posX[k];
-    s.y[k] = posY[k];
-    s.m[k] = mass[k];
-    s.accX[k] = velX[k];
-    s.accY[k] = velY[k];
-  }
-  // Lanes past the last particle are computed and thrown away; give them
-  // tame values.
-  for (std::int32_t k = n; k < n + W; ++k) {
-    s.x[k] = s.y[k] = 0;
-    s.m[k] = 1;
-    s.accX[k] = s.accY[k] = 0;
-  }
-
+  HandOver* const h = side.handOver;
   const double g = gravity;
-  const D gD = V::SetD(g);
   float* fCur = s.force[0];
   float* dxCur = s.dx[0];
   float* dyCur = s.dy[0];
   float* fNext = s.force[1];
   float* dxNext = s.dx[1];
   float* dyNext = s.dy[1];
-
-  // Pulls on `self` of the particles in the block at b, all unmoved.
-  auto upperBlock = [&](std::int32_t b, F xs, F ys, D ms, float* f, float* ox, float* oy) {
-    const F dx = V::SubF(V::LoadF(s.x + b), xs);
-    const F dy = V::SubF(V::LoadF(s.y + b), ys);
-    const D num = V::MulD(V::MulD(gD, V::ToD(V::LoadF(s.m + b))), ms);
-    V::StoreF(f + b, ForceFactor<V>(V::ToD(dx), V::ToD(dy), num, ms));
-    V::StoreF(ox + b, dx);
-    V::StoreF(oy + b, dy);
-  };
+  // The factors the chain of the current particle reads: its own or the
+  // helper's.
+  const float* chainForce = fCur;
 
   // Particle 0 has nobody below it; its upper pulls are worked out up front.
   if (n > 1) {
     const F xs = V::SetF(s.x[0]);
     const F ys = V::SetF(s.y[0]);
     const D ms = V::SetD(s.m[0]);
-    for (std::int32_t b = 1; b < n; b += W) upperBlock(b, xs, ys, ms, fCur, dxCur, dyCur);
+    for (std::int32_t b = 1; b < n; b += W) {
+      F dx;
+      F dy;
+      V::StoreF(fCur + b, UpperBlock<V>(s, b, xs, ys, ms, &dx, &dy));
+      V::StoreF(dxCur + b, dx);
+      V::StoreF(dyCur + b, dy);
+    }
   }
 
-  // Moved position of the previous particle and gravity times its mass.
-  float prevX = 0;
-  float prevY = 0;
-  double prevGm = 0;
-
   for (std::int32_t i = 0; i < n; ++i) {
+    if (side.hook != nullptr) side.hook(HelperPoint::kMainStep, false, i);
     float ax = s.accX[i];
     float ay = s.accY[i];
     const std::int32_t next = i + 1;
+    const float* nextForce = fNext;
 
     if (next < n) {
+      // The moved row added now is that of particle p.
+      const std::int32_t p = i - kMovedDelay;
+      const float* upperHelper = h != nullptr ? Published(h->upper[next % kRing], side.frame, next) : nullptr;
+      const float* movedHelper =
+          h != nullptr && p >= 0 ? Published(h->moved[p % kRing], side.frame, p) : nullptr;
+      if (upperHelper != nullptr) {
+        nextForce = upperHelper;
+        ++side.counts->upperFromHelper;
+      } else {
+        ++side.counts->upperOwn;
+      }
+      if (p >= 0) ++(movedHelper != nullptr ? side.counts->movedFromHelper : side.counts->movedOwn);
+
       const F xs = V::SetF(s.x[next]);
       const F ys = V::SetF(s.y[next]);
       const D ms = V::SetD(s.m[next]);
-      const F px = V::SetF(prevX);
-      const F py = V::SetF(prevY);
-      const D gmp = V::SetD(prevGm);
-      const bool havePrev = i > 0;
-      for (std::int32_t b = next; b < n; b += W) {
-        // Particle next's pulls from above, for its chain after this one.
-        upperBlock(b, xs, ys, ms, fNext, dxNext, dyNext);
+      const F px = V::SetF(p >= 0 ? s.movedX[p] : 0.0f);
+      const F py = V::SetF(p >= 0 ? s.movedY[p] : 0.0f);
+      const D gmp = V::SetD(p >= 0 ? g * static_cast<double>(s.m[p]) : 0.0);
 
-        // The pull of particle i-1, moved, on every particle from next up.
-        if (havePrev) {
-          const F dx = V::SubF(px, V::LoadF(s.x + b));
-          const F dy = V::SubF(py, V::LoadF(s.y + b));
-          const D mk = V::ToD(V::LoadF(s.m + b));
-          const F f = ForceFactor<V>(V::ToD(dx), V::ToD(dy), V::MulD(gmp, mk), mk);
-          V::StoreF(s.accX + b, V::FmaF(f, dx, V::LoadF(s.accX + b)));
-          V::StoreF(s.accY + b, V::FmaF(f, dy, V::LoadF(s.accY + b)));
-        }
+      // One pass over the blocks above i; the flags say which factors this
+      // thread works out itself and whether there is a moved row to add.
+      auto blocks = [&](auto ownUpper, auto moved, auto ownMoved) {
+        for (std::int32_t b = next; b < n; b += W) {
+          // Particle next's pulls from above, for its chain after this one.
+          F dxU;
+          F dyU;
+          if constexpr (decltype(ownUpper)::kValue) {
+            V::StoreF(fNext + b, UpperBlock<V>(s, b, xs, ys, ms, &dxU, &dyU));
+          } else {
+            dxU = V::SubF(V::LoadF(s.x + b), xs);
+            dyU = V::SubF(V::LoadF(s.y + b), ys);
+          }
+          V::StoreF(dxNext + b, dxU);
+          V::StoreF(dyNext + b, dyU);
 
-        // Particle i's own chain over this block: the critical path.
-        const std::int32_t left = n - b;
-        if (left >= W) {
+          // The pull of particle p, moved, on every particle from next up.
+          if constexpr (decltype(moved)::kValue) {
+            F dx;
+            F dy;
+            F f;
+            if constexpr (decltype(ownMoved)::kValue) {
+              f = MovedBlock<V>(s, b, px, py, gmp, &dx, &dy);
+            } else {
+              dx = V::SubF(px, V::LoadF(s.x + b));
+              dy = V::SubF(py, V::LoadF(s.y + b));
+              f = V::LoadF(movedHelper + b);
+            }
+            V::StoreF(s.accX + b, V::FmaF(f, dx, V::LoadF(s.accX + b)));
+            V::StoreF(s.accY + b, V::FmaF(f, dy, V::LoadF(s.accY + b)));
+          }
+
+          // Particle i's own chain over this block: the critical path.
+          const std::int32_t left = n - b;
+          if (left >= W) {
 #pragma GCC unroll 16
-          for (std::int32_t l = 0; l < W; ++l) {
-            ax = __builtin_fmaf(fCur[b + l], dxCur[b + l], ax);
-            ay = __builtin_fmaf(fCur[b + l], dyCur[b + l], ay);
+            for (std::int32_t l = 0; l < W; ++l) {
+              ax = __builtin_fmaf(chainForce[b + l], dxCur[b + l], ax);
+              ay = __builtin_fmaf(chainForce[b + l], dyCur[b + l], ay);
+            }
+          } else {
+            for (std::int32_t l = 0; l < left; ++l) {
+              ax = __builtin_fmaf(chainForce[b + l], dxCur[b + l], ax);
+              ay = __builtin_fmaf(chainForce[b + l], dyCur[b + l], ay);
+            }
           }
+        }
+      };
+      const bool ownUpper = upperHelper == nullptr;
+      if (p < 0) {
+        if (ownUpper) {
+          blocks(Flag<true>(), Flag<false>(), Flag<true>());
         } else {
-          for (std::int32_t l = 0; l < left; ++l) {
-            ax = __builtin_fmaf(fCur[b + l], dxCur[b + l], ax);
-            ay = __builtin_fmaf(fCur[b + l], dyCur[b + l], ay);
-          }
+          blocks(Flag<false>(), Flag<false>(), Flag<true>());
+        }
+      } else if (movedHelper == nullptr) {
+        if (ownUpper) {
+          blocks(Flag<true>(), Flag<true>(), Flag<true>());
+        } else {
+          blocks(Flag<false>(), Flag<true>(), Flag<true>());
+        }
+      } else {
+        if (ownUpper) {
+          blocks(Flag<true>(), Flag<true>(), Flag<false>());
+        } else {
+          blocks(Flag<false>(), Flag<true>(), Flag<false>());
         }
       }
+
+      // The moved particles after p, up to i-1, pull on particle next one
+      // by one; none of them waits for this chain.
+      float nx = s.accX[next];
+      float ny = s.accY[next];
+      for (std::int32_t q = p + 1 < 0 ? 0 : p + 1; q < i; ++q) {
+        float dx;
+        float dy;
+        const float f = MovedPull(s, q, next, &dx, &dy);
+        nx = __builtin_fmaf(f, dx, nx);
+        ny = __builtin_fmaf(f, dy, ny);
+      }
+      s.accX[next] = nx;
+      s.accY[next] = ny;
     }
 
     velX[i] = ax;
@@ -232,19 +321,18 @@ void StepFrame(std::int32_t n, FrameScratch& s) {
     const float py = s.y[i] + ay;
     posX[i] = px;
     posY[i] = py;
-
-    prevX = px;
-    prevY = py;
-    prevGm = g * static_cast<double>(s.m[i]);
+    s.movedX[i] = px;
+    s.movedY[i] = py;
     if (next < n) {
       // Hand over: the next particle's sum takes this particle's pull now,
       // its last term from below, and its chain can start.
       float dx;
       float dy;
-      const float f = PullOnScratch(s, next, px, py, prevGm, &dx, &dy);
+      const float f = MovedPull(s, i, next, &dx, &dy);
       s.accX[next] = __builtin_fmaf(f, dx, s.accX[next]);
       s.accY[next] = __builtin_fmaf(f, dy, s.accY[next]);
     }
+    if (h != nullptr) __atomic_store_n(&h->mainDone, Tag(side.frame, next), __ATOMIC_RELEASE);
 
     float* t = fCur;
     fCur = fNext;
@@ -255,15 +343,112 @@ void StepFrame(std::int32_t n, FrameScratch& s) {
     t = dyCur;
     dyCur = dyNext;
     dyNext = t;
+    chainForce = nextForce;
+  }
+}
+
+// The helper's side of a frame: rows of force factors for the main thread,
+// worked out ahead of it as far as the ring allows, each published when
+// complete. Returns when the main thread has stepped every particle, or when
+// the hook says stop.
+template <class V>
+void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t frame, HelperHook hook) {
+  using F = typename V::F;
+  constexpr std::int32_t W = V::kLanes;
+  constexpr std::int32_t kChunk = 64 * W;  // blocks of an upper row between looks at the moved rows
+  std::int32_t nextUpper = 2;              // the main thread never finds rows 0 and 1 in time
+  std::int32_t nextMoved = 0;
+
+  auto stepped = [&]() -> std::int32_t {
+    const std::uint64_t done = __atomic_load_n(&h.mainDone, __ATOMIC_ACQUIRE);
+    return (done >> 32) == frame ? static_cast<std::int32_t>(done & 0xFFFFFFFFu) : n;
+  };
+  auto at = [&](HelperPoint point, bool upper, std::int32_t row) {
+    return hook == nullptr || hook(point, upper, row);
+  };
+
+  // The moved row of particle p is useful from the moment p has moved until
+  // the main thread starts step p + kMovedDelay; works out the next one due.
+  // Returns false to stop.
+  auto movedRows = [&]() -> bool {
+    for (;;) {
+      const std::int32_t d = stepped();
+      if (nextMoved < d - kMovedDelay + 1) nextMoved = d - kMovedDelay + 1;
+      if (nextMoved < 0) nextMoved = 0;
+      const std::int32_t p = nextMoved;
+      if (p >= d || p + kMovedDelay + 1 >= n) return true;
+      RowSlot& slot = h.moved[p % kRing];
+      if (!at(HelperPoint::kBeforeRow, false, p)) return false;
+      const typename V::F px = V::SetF(s.movedX[p]);
+      const typename V::F py = V::SetF(s.movedY[p]);
+      const typename V::D gm = V::SetD(static_cast<double>(gravity) * s.m[p]);
+      for (std::int32_t b = p + kMovedDelay + 1; b < n; b += W) {
+        F dx;
+        F dy;
+        V::StoreF(slot.force + b, MovedBlock<V>(s, b, px, py, gm, &dx, &dy));
+      }
+      if (!at(HelperPoint::kBeforePublish, false, p)) return false;
+      __atomic_store_n(&slot.state, Tag(frame, p), __ATOMIC_RELEASE);
+      if (!at(HelperPoint::kPublished, false, p)) return false;
+      ++nextMoved;
+    }
+  };
+
+  for (;;) {
+    if (!movedRows()) return;
+    const std::int32_t d = stepped();
+    if (d >= n) return;
+    // The upper row of particle k is useful until the main thread starts
+    // step k - 1, and its slot is free once step k - kRing is done.
+    if (nextUpper < d + 2) nextUpper = d + 2;
+    const std::int32_t k = nextUpper;
+    if (k > d + kRing - 1 || k + 1 >= n) {
+      _mm_pause();
+      continue;
+    }
+    RowSlot& slot = h.upper[k % kRing];
+    if (!at(HelperPoint::kBeforeRow, true, k)) return;
+    const F xk = V::SetF(s.x[k]);
+    const F yk = V::SetF(s.y[k]);
+    const typename V::D mk = V::SetD(s.m[k]);
+    bool late = false;
+    for (std::int32_t c = k + 1; c < n && !late; c += kChunk) {
+      const std::int32_t end = c + kChunk < n ? c + kChunk : n;
+      for (std::int32_t b = c; b < end; b += W) {
+        F dx;
+        F dy;
+        V::StoreF(slot.force + b, UpperBlock<V>(s, b, xk, yk, mk, &dx, &dy));
+      }
+      if (!movedRows()) return;
+      late = stepped() >= k - 1;
+    }
+    if (!late) {
+      if (!at(HelperPoint::kBeforePublish, true, k)) return;
+      __atomic_store_n(&slot.state, Tag(frame, k), __ATOMIC_RELEASE);
+      if (!at(HelperPoint::kPublished, true, k)) return;
+    }
+    ++nextUpper;
   }
 }
 
 }  // namespace
 
 #if defined(__AVX512F__)
-void StepFrameAvx512(std::int32_t live, FrameScratch& scratch) { StepFrame<Lanes>(live, scratch); }
+void StepFrameAvx512(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
+  StepFrame<Lanes>(live, scratch, main);
+}
+void HelpFrameAvx512(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
+                     HelperHook hook) {
+  HelpFrame<Lanes>(live, scratch, handOver, frame, hook);
+}
 #else
-void StepFrameAvx2(std::int32_t live, FrameScratch& scratch) { StepFrame<Lanes>(live, scratch); }
+void StepFrameAvx2(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
+  StepFrame<Lanes>(live, scratch, main);
+}
+void HelpFrameAvx2(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
+                   HelperHook hook) {
+  HelpFrame<Lanes>(live, scratch, handOver, frame, hook);
+}
 #endif
 
 }  // namespace simulation::step_paths

@@ -1,0 +1,56 @@
+// How many threads StepParticles runs on.
+//
+// On the vector paths a second, helper thread may work out force factors
+// ahead of the main thread and hand them over. The results are the same bit
+// for bit with and without it, and the main thread never waits for it: what
+// the helper has not finished when it is needed, the main thread works out
+// itself. The helper runs at the lowest priority, so it only ever uses
+// processor time that nothing else wants, and it sleeps between frames.
+#pragma once
+
+#include <cstdint>
+
+namespace simulation {
+
+// The number StepParticles starts with: 2 where the process may run on two or
+// more processors, else 1.
+std::int32_t DefaultStepThreads();
+
+// 1 or 2: the threads StepParticles uses now on the vector paths (the scalar
+// path always runs on one).
+std::int32_t StepThreads();
+
+// Makes StepParticles use 1 or 2 threads; 2 starts the helper at the next
+// frame even where only one processor is available. Returns false, and
+// changes nothing, for any other number.
+bool SetStepThreads(std::int32_t threads);
+
+// Rows of force factors the main thread took from the helper or worked out
+// itself, since the process started. An upper row is one particle's pulls of
+// the unmoved particles above it; a moved row one moved particle's pulls on
+// those still to be stepped.
+struct StepRowCounts {
+  std::int64_t upperFromHelper = 0;
+  std::int64_t upperOwn = 0;
+  std::int64_t movedFromHelper = 0;
+  std::int64_t movedOwn = 0;
+};
+StepRowCounts StepRowCountsSoFar();
+
+// For tests: a hook called where the hand-over can fall either way. The
+// helper calls it before working out a row, when the row is complete but not
+// yet published, and once it is published (upperRow tells the kind of row);
+// the main thread calls it at the start of every particle's step
+// (kMainStep, with the particle's index as `row`). Returning false stops the
+// helper for the rest of the frame; the main thread ignores the result. A
+// hook may block the helper for as long as it likes, or the main thread
+// while it waits for the helper to reach a point.
+enum class HelperPoint : std::int32_t { kBeforeRow, kBeforePublish, kPublished, kMainStep };
+using HelperHook = bool (*)(HelperPoint point, bool upperRow, std::int32_t row);
+// Takes effect at the next frame; nullptr removes it.
+void SetStepHelperHook(HelperHook hook);
+// Blocks until the helper has finished with its last frame (for tests and
+// the benchmark; the program itself never waits for the helper).
+void WaitForStepHelper();
+
+}  // namespace simulation
