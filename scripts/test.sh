@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite: the unit
 # and pixel tests, the end-to-end tests under an X server (a private Xvfb
 # when there is no display), all of them again built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, the Windows build under Wine, and the packages
+# and UndefinedBehaviorSanitizer, the step tests under ThreadSanitizer, the
+# Windows build under Wine, and the packages
 # (the .deb installed, run and purged; the Windows zip).
 #   scripts/test.sh [--no-windows]
 set -euo pipefail
@@ -31,6 +32,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 with_display ctest --test-dir "$ROOT/build-sanitize" --output-on-failure --no-tests=error -j "$(jobs)"
+
+echo "== Step tests under ThreadSanitizer (not the 7500-particle cases: minutes each there)"
+cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Release -DGRAVITY_TSAN=ON -DGRAVITY_BENCH=OFF >/dev/null
+cmake --build "$ROOT/build-tsan" -j "$(jobs)" --target simulation_step_test simulation_step_frame_test
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+  ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j "$(jobs)" -L step --no-tests=error -E "/7500_"
 
 if [ "$windows" -eq 1 ] && [ -x "$ROOT/scripts/windows-test.sh" ]; then
   echo "== Windows build under Wine"

@@ -1,9 +1,13 @@
 // StepParticles against the StepParticle loop, bit for bit, on every
-// instruction-set path this binary carries and this processor runs.
+// instruction-set path this binary carries and this processor runs, on one
+// thread and with the helper, and with a helper stopped or held back at each
+// point of the hand-over.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -12,11 +16,13 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/random.h"
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
+#include "simulation/step_threads.h"
 #include "store_fixture.h"
 
 namespace {
@@ -156,16 +162,23 @@ std::string FirstDifference(const StoreSnapshot& want, const StoreSnapshot& got)
   return "";
 }
 
-class StepParticlesTest : public test_support::StoreTest, public ::testing::WithParamInterface<Case> {
+// Restores the path and the thread count a test changes.
+class StepTest : public test_support::StoreTest {
  protected:
   void TearDown() override {
+    SetStepHelperHook(nullptr);
+    WaitForStepHelper();
     SetStepIsa(initialIsa_);
+    SetStepThreads(initialThreads_);
     StoreTest::TearDown();
   }
 
  private:
   StepIsa initialIsa_ = ActiveStepIsa();
+  std::int32_t initialThreads_ = StepThreads();
 };
+
+class StepParticlesTest : public StepTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(StepParticlesTest, MatchesStepParticleLoopBitForBit) {
   const Case& c = GetParam();
@@ -179,15 +192,20 @@ TEST_P(StepParticlesTest, MatchesStepParticleLoopBitForBit) {
   }
 
   for (StepIsa isa : AvailableStepIsas()) {
-    SCOPED_TRACE(StepIsaName(isa));
-    ASSERT_TRUE(SetStepIsa(isa));
-    start.Restore();
-    for (int f = 0; f < c.frames; ++f) {
-      StepParticles(c.count);
-      const std::string diff = FirstDifference(want[f], StoreSnapshot::Take());
-      if (!diff.empty()) {
-        ADD_FAILURE() << "frame " << f + 1 << ": " << diff;
-        break;
+    for (std::int32_t threads : {1, 2}) {
+      SCOPED_TRACE(std::string(StepIsaName(isa)) + ", " + std::to_string(threads) + " threads");
+      ASSERT_TRUE(SetStepIsa(isa));
+      ASSERT_TRUE(SetStepThreads(threads));
+      start.Restore();
+      for (int f = 0; f < c.frames; ++f) {
+        // An idle helper takes part in the frame.
+        WaitForStepHelper();
+        StepParticles(c.count);
+        const std::string diff = FirstDifference(want[f], StoreSnapshot::Take());
+        if (!diff.empty()) {
+          ADD_FAILURE() << "frame " << f + 1 << ": " << diff;
+          break;
+        }
       }
     }
   }
@@ -199,6 +217,119 @@ INSTANTIATE_TEST_SUITE_P(Table, StepParticlesTest, ::testing::ValuesIn(Table()),
                            return (n < 0 ? "minus" + std::to_string(-n) : std::to_string(n)) + "_" +
                                   StateName(info.param.state);
                          });
+
+// The helper stopped, or held back until the frame is over, at one point of
+// its work on one row: the main thread must work out whatever the helper has
+// not published. The main thread's own hook call holds it, at the step where
+// that row is due next, until the helper has reached the point, so each
+// scenario meets the hand-over in the state it names.
+struct HandOverCase {
+  HelperPoint point;
+  bool upperRow;
+  std::int32_t row;
+  bool stop;  // else held until after the frame
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) {
+  static const char* const kPoints[] = {"before the row", "before publishing", "after publishing"};
+  *os << (c.stop ? "stopped " : "held ") << kPoints[static_cast<int>(c.point)] << " of "
+      << (c.upperRow ? "upper" : "moved") << " row " << c.row;
+}
+
+constexpr std::int32_t kHandOverCount = 257;
+
+std::vector<HandOverCase> HandOverTable() {
+  std::vector<HandOverCase> table;
+  for (HelperPoint point : {HelperPoint::kBeforeRow, HelperPoint::kBeforePublish, HelperPoint::kPublished}) {
+    for (bool stop : {true, false}) {
+      // The first rows the helper can take, one in the middle and the last.
+      for (std::int32_t row : {2, 3, 100, kHandOverCount - 2}) table.push_back({point, true, row, stop});
+      for (std::int32_t row : {0, 1, 100, kHandOverCount - 5}) table.push_back({point, false, row, stop});
+    }
+  }
+  return table;
+}
+
+struct HookState {
+  HandOverCase target;
+  std::atomic<bool> reached{false};
+  std::atomic<bool> release{false};
+};
+HookState hookState;
+
+// Long enough for any machine; a helper that never comes fails the test
+// instead of hanging it.
+constexpr auto kHookPatience = std::chrono::seconds(20);
+
+bool HandOverHook(HelperPoint point, bool upperRow, std::int32_t row) {
+  const HandOverCase& t = hookState.target;
+  if (point == HelperPoint::kMainStep) {
+    // Upper row r is due at step r - 1, moved row p at step p + 3; the
+    // helper may take them from step r - 2 and from step p + 1 on.
+    if (row == (t.upperRow ? t.row - 2 : t.row + 1)) {
+      const auto until = std::chrono::steady_clock::now() + kHookPatience;
+      while (!hookState.reached.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+    return true;
+  }
+  if (point != t.point || upperRow != t.upperRow || row != t.row || hookState.reached.load()) return true;
+  hookState.reached.store(true);
+  if (t.stop) return false;
+  const auto until = std::chrono::steady_clock::now() + kHookPatience;
+  while (!hookState.release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  return true;
+}
+
+class StepHandOverTest : public StepTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(StepHandOverTest, MainThreadFillsInWhatTheHelperLeft) {
+  Prepare(State::kAfter50Frames, kHandOverCount);
+  const StoreSnapshot start = StoreSnapshot::Take();
+  // Two frames: with a held helper the second starts before it is free.
+  std::vector<StoreSnapshot> want;
+  for (int f = 0; f < 2; ++f) {
+    ReferenceFrame(kHandOverCount);
+    want.push_back(StoreSnapshot::Take());
+  }
+
+  ASSERT_TRUE(SetStepThreads(2));
+  for (StepIsa isa : AvailableStepIsas()) {
+    if (isa == StepIsa::kScalar) continue;  // one thread only
+    SCOPED_TRACE(StepIsaName(isa));
+    ASSERT_TRUE(SetStepIsa(isa));
+    start.Restore();
+    WaitForStepHelper();
+    hookState.target = GetParam();
+    hookState.reached.store(false);
+    hookState.release.store(false);
+    SetStepHelperHook(HandOverHook);
+    const StepRowCounts before = StepRowCountsSoFar();
+    StepParticles(kHandOverCount);
+    const StepRowCounts after = StepRowCountsSoFar();
+    EXPECT_TRUE(hookState.reached.load()) << "the helper never reached the point";
+    EXPECT_EQ(FirstDifference(want[0], StoreSnapshot::Take()), "");
+    if (GetParam().point == HelperPoint::kPublished) {
+      // That row at least came from the helper.
+      EXPECT_GT(GetParam().upperRow ? after.upperFromHelper - before.upperFromHelper
+                                    : after.movedFromHelper - before.movedFromHelper,
+                0);
+    }
+    StepParticles(kHandOverCount);
+    hookState.release.store(true);
+    EXPECT_EQ(FirstDifference(want[1], StoreSnapshot::Take()), "");
+    SetStepHelperHook(nullptr);
+    WaitForStepHelper();
+  }
+}
+
+std::string HandOverName(const ::testing::TestParamInfo<HandOverCase>& info) {
+  static const char* const kPoints[] = {"BeforeRow", "BeforePublish", "Published"};
+  const HandOverCase& c = info.param;
+  return std::string(c.stop ? "Stopped" : "Held") + kPoints[static_cast<int>(c.point)] +
+         (c.upperRow ? "Upper" : "Moved") + std::to_string(c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, StepHandOverTest, ::testing::ValuesIn(HandOverTable()), HandOverName);
 
 // The states must make the cases they are named for, or the table proves
 // less than it says: after the frames the NaN has spread to every live
