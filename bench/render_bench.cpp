@@ -78,12 +78,14 @@ void BM_RecordFrame(benchmark::State& state) {
   render::ShutdownDrawing();  // no GL: full batches are dropped, not drawn
   render::SetDrawTarget({kScreenWidth, kScreenHeight, 255.0f, nullptr});
   const auto count = static_cast<std::int32_t>(state.range(0));
+  std::size_t ovals = 0;
   for (auto _ : state) {
     RecordFrame(count, render::DrawOval);
+    ovals = render::CurrentBatch().ovals().size();
     benchmark::DoNotOptimize(render::CurrentBatch().ovals().data());
     render::DiscardBatch();
   }
-  state.counters["ovals"] = static_cast<double>(render::CurrentBatch().ovals().size());
+  state.counters["ovals"] = static_cast<double>(ovals);
   state.counters["particles"] = static_cast<double>(count);
   state.SetItemsProcessed(state.iterations() * count);
 }
