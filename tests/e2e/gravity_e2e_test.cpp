@@ -163,6 +163,17 @@ TEST_F(GravityOnDisplayTest, TerminationSignalsEndItWith128PlusTheSignal) {
   }
 }
 
+// Sent as soon as the window exists, the signal mostly finds the mode still
+// opening (the synchronisation test alone takes up to a second); start-up
+// runs to its end and the first key query ends the program.
+TEST_F(GravityOnDisplayTest, ATerminationDuringStartUpEndsItWhenStartUpIsDone) {
+  Process gravity(kProgram);
+  ASSERT_TRUE(WaitForWindow(session_, gravity));
+  gravity.Signal(SIGTERM);
+  EXPECT_EQ(gravity.WaitExit(10s), 128 + SIGTERM);
+  EXPECT_EQ(gravity.KilledBy(), 0);
+}
+
 TEST_F(GravityOnDisplayTest, ShowsARedHeavyBodyAndTheCloudAroundTheCentre) {
   Process gravity(kProgram);
   ASSERT_TRUE(WaitUntilRunning(gravity));
