@@ -52,7 +52,12 @@ void main() {
 
 // One oval: a point of side ceil(reach / 128) + 1 pixels about its centre,
 // or, with `quads`, the same square as a strip of two triangles (drawn
-// instanced, one instance per oval).
+// instanced, one instance per oval). The parts of the edge test that do not
+// depend on the pixel are worked out here, once per oval: for edge k from
+// vertex A to B, d = B - A, the pixel centre P (relative to the centre C)
+// passes when d.y P.x - d.x P.y >= d.y A.x - d.x A.y + (0 if the edge covers
+// its ties, else 1). Opposite edges have opposite d, so the fragment shader
+// needs only d of edges 0 to 5.
 constexpr const char* kOvalVertexShader = R"(#version 330 core
 layout(location = 0) in ivec2 centre;
 layout(location = 1) in ivec3 offsetX;
@@ -64,6 +69,7 @@ uniform bool quads;
 flat out ivec2 ovalCentre;
 flat out ivec3 ovalX;
 flat out ivec3 ovalY;
+flat out int passAt[12];
 flat out vec4 ovalColor;
 void main() {
   float side = ceil(float(max(offsetX.x, offsetY.x)) / 128.0) + 1.0;
@@ -73,6 +79,22 @@ void main() {
   }
   gl_Position = vec4(at * pixelToClipScale + pixelToClipOffset, 0.0, 1.0);
   gl_PointSize = side;
+  int x0 = offsetX.x;
+  int x1 = offsetX.y;
+  int x2 = offsetX.z;
+  int y0 = offsetY.x;
+  int y1 = offsetY.y;
+  int y2 = offsetY.z;
+  // Vertex k relative to C, y down the screen.
+  ivec2 v[12] = ivec2[12](ivec2(x0, 0), ivec2(x1, -y2), ivec2(x2, -y1), ivec2(0, -y0),
+                          ivec2(-x2, -y1), ivec2(-x1, -y2), ivec2(-x0, 0), ivec2(-x1, y2),
+                          ivec2(-x2, y1), ivec2(0, y0), ivec2(x2, y1), ivec2(x1, y2));
+  for (int k = 0; k < 12; ++k) {
+    ivec2 a = v[k];
+    ivec2 d = v[(k + 1) % 12] - a;
+    bool coversTies = d.y > 0 || (d.y == 0 && d.x <= 0);
+    passAt[k] = d.y * a.x - d.x * a.y + (coversTies ? 0 : 1);
+  }
   ovalCentre = centre;
   ovalX = offsetX;
   ovalY = offsetY;
@@ -86,14 +108,10 @@ constexpr const char* kOvalFragmentShader = R"(#version 330 core
 flat in ivec2 ovalCentre;
 flat in ivec3 ovalX;
 flat in ivec3 ovalY;
+flat in int passAt[12];
 flat in vec4 ovalColor;
 uniform int canvasHeight;
 out vec4 fragColor;
-bool Admits(ivec2 a, ivec2 b, ivec2 p) {
-  ivec2 d = b - a;
-  int e = d.y * (p.x - a.x) - d.x * (p.y - a.y);
-  return e > 0 || (e == 0 && (d.y > 0 || (d.y == 0 && d.x <= 0)));
-}
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   ivec2 p = ivec2(pixel.x, canvasHeight - 1 - pixel.y) * 256 + 128 - ovalCentre;
@@ -103,12 +121,13 @@ void main() {
   int y0 = ovalY.x;
   int y1 = ovalY.y;
   int y2 = ovalY.z;
-  ivec2 v[12] = ivec2[12](ivec2(x0, 0), ivec2(x1, -y2), ivec2(x2, -y1), ivec2(0, -y0),
-                          ivec2(-x2, -y1), ivec2(-x1, -y2), ivec2(-x0, 0), ivec2(-x1, y2),
-                          ivec2(-x2, y1), ivec2(0, y0), ivec2(x2, y1), ivec2(x1, y2));
+  // d of edges 0 to 5; edge k + 6 runs the other way.
+  ivec2 d[6] = ivec2[6](ivec2(x1 - x0, -y2), ivec2(x2 - x1, y2 - y1), ivec2(-x2, y1 - y0),
+                        ivec2(-x2, y0 - y1), ivec2(x2 - x1, y1 - y2), ivec2(x1 - x0, y2));
   bool inside = true;
-  for (int k = 0; k < 12; ++k) {
-    inside = inside && Admits(v[k], v[(k + 1) % 12], p);
+  for (int k = 0; k < 6; ++k) {
+    int s = d[k].y * p.x - d[k].x * p.y;
+    inside = inside && s >= passAt[k] && -s >= passAt[k + 6];
   }
   if (!inside) discard;
   fragColor = ovalColor;
