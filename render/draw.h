@@ -80,8 +80,8 @@ void DrawRect(float x, float y, float width, float height);
 //    test is exact; each covered pixel is drawn once.
 //
 // The GL side computes step 4 in its shaders in 32-bit integers: a
-// 12-vertex oval's offsets stay below 4096 and the pixels it tests lie
-// within a few pixels of C, so no product comes near 2^31. Larger ovals
+// 12-vertex oval's offsets are at most 4096 and the pixels it tests lie
+// within 17 pixels of C, so no product comes near 2^31. Larger ovals
 // are worked out on the CPU in wider integers and drawn as one rectangle
 // per row of covered pixels. Ovals that cover no pixel of the canvas are
 // culled before they reach the batch.

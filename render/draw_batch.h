@@ -35,7 +35,7 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 12, "the GL vertex layout assumes 12 bytes");
 
 // A 12-vertex oval: its centre in grid steps (1/256 pixel) and the offsets
-// of render/oval_coverage.h's SmallOvalOffsets (each below 4096).
+// of render/oval_coverage.h's SmallOvalOffsets (each at most 4096).
 struct OvalInstance {
   std::int32_t centreX;
   std::int32_t centreY;

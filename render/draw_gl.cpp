@@ -115,15 +115,12 @@ out vec4 fragColor;
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   ivec2 p = ivec2(pixel.x, canvasHeight - 1 - pixel.y) * 256 + 128 - ovalCentre;
-  int x0 = ovalX.x;
-  int x1 = ovalX.y;
-  int x2 = ovalX.z;
-  int y0 = ovalY.x;
-  int y1 = ovalY.y;
-  int y2 = ovalY.z;
-  // d of edges 0 to 5; edge k + 6 runs the other way.
-  ivec2 d[6] = ivec2[6](ivec2(x1 - x0, -y2), ivec2(x2 - x1, y2 - y1), ivec2(-x2, y1 - y0),
-                        ivec2(-x2, y0 - y1), ivec2(x2 - x1, y1 - y2), ivec2(x1 - x0, y2));
+  // d of edges 0 to 5 from the offsets (x0, x1, x2) and (y0, y1, y2); edge
+  // k + 6 runs the other way.
+  ivec2 dx = ovalX.yz - ovalX.xy;  // x1 - x0, x2 - x1
+  ivec2 dy = ovalY.yx - ovalY.zy;  // y1 - y2, y0 - y1
+  ivec2 d[6] = ivec2[6](ivec2(dx.x, -ovalY.z), ivec2(dx.y, -dy.x), ivec2(-ovalX.z, -dy.y),
+                        ivec2(-ovalX.z, dy.y), ivec2(dx.y, dy.x), ivec2(dx.x, ovalY.z));
   bool inside = true;
   for (int k = 0; k < 6; ++k) {
     int s = d[k].y * p.x - d[k].x * p.y;
