@@ -31,7 +31,7 @@ class StepHelper {
 
   // True when the helper is asleep or not started: it touches nothing
   // shared until woken again.
-  bool Idle() const { return idle_.load(std::memory_order_acquire); }
+  bool Idle() const { return idle_.load(std::memory_order_acquire) != 0; }
 
   // Starts the helper's work on `frame` (starting the thread on first use).
   // The scratch store must hold the frame's inputs and handOver.mainDone
@@ -53,7 +53,7 @@ class StepHelper {
   HelpFrameFn help_ = nullptr;
   HelperHook hook_ = nullptr;
   std::atomic<std::uint32_t> requests_{0};  // one more for every wake
-  std::atomic<bool> idle_{true};
+  std::atomic<std::uint32_t> idle_{1};  // 1 when idle: a word to sleep on
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
