@@ -87,9 +87,6 @@ const char* StepIsaName(StepIsa isa) {
 
 namespace {
 
-// Below this count a frame is over before a woken helper could start.
-constexpr std::int32_t kHelperMinCount = 64;
-
 struct Team {
   step_paths::FrameScratch scratch[2];
   step_paths::HandOver handOver{};
@@ -109,6 +106,11 @@ Team& TheTeam() {
 std::int32_t& Threads() {
   static std::int32_t threads = DefaultStepThreads();
   return threads;
+}
+
+std::int32_t& HelperMinCount() {
+  static std::int32_t count = kDefaultStepHelperMinCount;
+  return count;
 }
 
 // The frame's inputs, and tame values in the lanes past the last particle
@@ -137,7 +139,7 @@ void StepVectorFrame(std::int32_t live, StepFrameFn step, step_paths::HelpFrameF
   const bool idle = team.helper.Idle();
   step_paths::FrameScratch& scratch = team.scratch[idle ? 0 : 1];
   FillScratch(live, scratch);
-  if (idle && Threads() == 2 && live >= kHelperMinCount) {
+  if (idle && Threads() == 2 && live >= HelperMinCount()) {
     side.handOver = &team.handOver;
     side.frame = ++team.frame;
     __atomic_store_n(&team.handOver.mainDone, step_paths::Tag(side.frame, 0), __ATOMIC_RELAXED);
@@ -157,6 +159,10 @@ bool SetStepThreads(std::int32_t threads) {
   Threads() = threads;
   return true;
 }
+
+std::int32_t StepHelperMinCount() { return HelperMinCount(); }
+
+void SetStepHelperMinCount(std::int32_t count) { HelperMinCount() = count; }
 
 StepRowCounts StepRowCountsSoFar() { return TheTeam().counts; }
 

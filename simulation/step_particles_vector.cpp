@@ -241,6 +241,9 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
           if constexpr (decltype(ownUpper)::kValue) {
             V::StoreF(fNext + b, UpperBlock<V>(s, b, xs, ys, ms, &dxU, &dyU));
           } else {
+            // The helper's row is still in its core's cache; bring it over
+            // now rather than on the next chain's critical path.
+            __builtin_prefetch(nextForce + b);
             dxU = V::SubF(V::LoadF(s.x + b), xs);
             dyU = V::SubF(V::LoadF(s.y + b), ys);
           }

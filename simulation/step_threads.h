@@ -25,6 +25,15 @@ std::int32_t StepThreads();
 // changes nothing, for any other number.
 bool SetStepThreads(std::int32_t threads);
 
+// Frames of fewer live particles run on one thread even with 2 set: their
+// rows are short, and fetching them from the helper's core costs the main
+// thread more than it saves (on an Intel Xeon two threads were slower at 2000
+// particles and faster from 3000 on). Tests lower it to exercise the helper
+// on small frames.
+inline constexpr std::int32_t kDefaultStepHelperMinCount = 2500;
+std::int32_t StepHelperMinCount();
+void SetStepHelperMinCount(std::int32_t count);
+
 // Rows of force factors the main thread took from the helper or worked out
 // itself, since the process started. An upper row is one particle's pulls of
 // the unmoved particles above it; a moved row one moved particle's pulls on

@@ -162,14 +162,20 @@ std::string FirstDifference(const StoreSnapshot& want, const StoreSnapshot& got)
   return "";
 }
 
-// Restores the path and the thread count a test changes.
+// Lets the helper take part in frames of any size, and restores the path
+// and the thread settings a test changes.
 class StepTest : public test_support::StoreTest {
  protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    SetStepHelperMinCount(0);
+  }
   void TearDown() override {
     SetStepHelperHook(nullptr);
     WaitForStepHelper();
     SetStepIsa(initialIsa_);
     SetStepThreads(initialThreads_);
+    SetStepHelperMinCount(kDefaultStepHelperMinCount);
     StoreTest::TearDown();
   }
 
