@@ -238,6 +238,22 @@ double Share(std::int64_t fromHelper, std::int64_t own) {
   std::exit(2);
 }
 
+// Whether `arg` is the option `name`, as "--name VALUE" (taking the next
+// argument) or "--name=VALUE"; its value in *value.
+bool OptionValue(const std::string& arg, const std::string& name, const char* missing, int argc, char** argv,
+                 int* a, std::string* value) {
+  if (arg == name) {
+    if (*a + 1 >= argc) BadArgument(arg, missing);
+    *value = argv[++*a];
+    return true;
+  }
+  if (arg.rfind(name + "=", 0) == 0) {
+    *value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
 bool ParseIsa(const std::string& name, StepIsa* isa) {
   for (StepIsa candidate : {StepIsa::kScalar, StepIsa::kAvx2, StepIsa::kAvx512}) {
     if (name == StepIsaName(candidate)) {
@@ -265,25 +281,11 @@ int main(int argc, char** argv) {
     }
     if (arg == "--json") {
       json = true;
-    } else if (arg == "--isa" || arg.rfind("--isa=", 0) == 0) {
-      std::string name;
-      if (arg == "--isa") {
-        if (a + 1 >= argc) BadArgument(arg, "needs an instruction-set name");
-        name = argv[++a];
-      } else {
-        name = arg.substr(6);
-      }
+    } else if (std::string name; OptionValue(arg, "--isa", "needs an instruction-set name", argc, argv, &a, &name)) {
       StepIsa isa;
       if (!ParseIsa(name, &isa)) BadArgument(name, "not one of scalar, avx2, avx512");
       if (!SetStepIsa(isa)) BadArgument(name, "not available on this processor or in this build");
-    } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
-      std::string value;
-      if (arg == "--threads") {
-        if (a + 1 >= argc) BadArgument(arg, "needs a number of threads");
-        value = argv[++a];
-      } else {
-        value = arg.substr(10);
-      }
+    } else if (std::string value; OptionValue(arg, "--threads", "needs a number of threads", argc, argv, &a, &value)) {
       if ((value != "1" && value != "2") || !SetStepThreads(value[0] - '0')) BadArgument(value, "threads must be 1 or 2");
     } else if (arg.rfind("--", 0) == 0) {
       BadArgument(arg, "unknown option");
