@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -336,6 +340,27 @@ std::string HandOverName(const ::testing::TestParamInfo<HandOverCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, StepHandOverTest, ::testing::ValuesIn(HandOverTable()), HandOverName);
+
+#if defined(__linux__)
+// A process that may run on one processor only (taskset, a container's
+// limit) gets no helper; with two or more it does.
+TEST(StepThreadsTest, DefaultIsOneThreadWhereOneProcessorIsAllowed) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(DefaultStepThreads(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(DefaultStepThreads(), CPU_COUNT(&saved) >= 2 ? 2 : 1);
+}
+#endif
 
 // The states must make the cases they are named for, or the table proves
 // less than it says: after the frames the NaN has spread to every live
