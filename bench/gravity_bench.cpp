@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
       if (!ParseIsa(name, &isa)) BadArgument(name, "not one of scalar, avx2, avx512");
       if (!SetStepIsa(isa)) BadArgument(name, "not available on this processor or in this build");
     } else if (std::string value; OptionValue(arg, "--threads", "needs a number of threads", argc, argv, &a, &value)) {
-      if ((value != "1" && value != "2") || !SetStepThreads(value[0] - '0')) BadArgument(value, "threads must be 1 or 2");
+      if (value.size() != 1 || !SetStepThreads(value[0] - '0')) BadArgument(value, "threads must be 1 or 2");
     } else if (arg.rfind("--", 0) == 0) {
       BadArgument(arg, "unknown option");
     } else {
