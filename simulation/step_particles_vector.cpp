@@ -282,25 +282,19 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
           }
         }
       };
-      const bool ownUpper = upperHelper == nullptr;
-      if (p < 0) {
-        if (ownUpper) {
-          blocks(Flag<true>(), Flag<false>(), Flag<true>());
+      auto withOwnUpper = [&](auto ownUpper) {
+        if (p < 0) {
+          blocks(ownUpper, Flag<false>(), Flag<true>());
+        } else if (movedHelper == nullptr) {
+          blocks(ownUpper, Flag<true>(), Flag<true>());
         } else {
-          blocks(Flag<false>(), Flag<false>(), Flag<true>());
+          blocks(ownUpper, Flag<true>(), Flag<false>());
         }
-      } else if (movedHelper == nullptr) {
-        if (ownUpper) {
-          blocks(Flag<true>(), Flag<true>(), Flag<true>());
-        } else {
-          blocks(Flag<false>(), Flag<true>(), Flag<true>());
-        }
+      };
+      if (upperHelper == nullptr) {
+        withOwnUpper(Flag<true>());
       } else {
-        if (ownUpper) {
-          blocks(Flag<true>(), Flag<true>(), Flag<false>());
-        } else {
-          blocks(Flag<false>(), Flag<true>(), Flag<false>());
-        }
+        withOwnUpper(Flag<false>());
       }
 
       // The moved particles after p, up to i-1, pull on particle next one
