@@ -131,18 +131,12 @@ void main() {
 }
 )";
 
-struct Program {
-  GLuint id = 0;
-  GLint scale = -1;
-  GLint offset = -1;
-};
 
 struct GlObjects {
   bool ready = false;
-  Program polygons;
-  Program ovals;
+  GLuint polygonProgram = 0;
+  GLuint ovalProgram = 0;
   GLint quadsLocation = -1;
-  GLint canvasHeightLocation = -1;
   GLuint polygonArray = 0;
   GLuint pointArray = 0;
   GLuint quadArray = 0;
@@ -186,7 +180,7 @@ GLuint CompileShader(GLenum type, const char* source, const char* what, std::str
 }
 
 bool BuildProgram(const char* vertexSource, const char* fragmentSource, const char* what,
-                  Program* program, std::string* error) {
+                  GLuint* program, std::string* error) {
   const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexSource, what, error);
   if (vertex == 0) return false;
   const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, what, error);
@@ -194,31 +188,30 @@ bool BuildProgram(const char* vertexSource, const char* fragmentSource, const ch
     gl::DeleteShader(vertex);
     return false;
   }
-  program->id = gl::CreateProgram();
-  gl::AttachShader(program->id, vertex);
-  gl::AttachShader(program->id, fragment);
-  gl::LinkProgram(program->id);
+  *program = gl::CreateProgram();
+  gl::AttachShader(*program, vertex);
+  gl::AttachShader(*program, fragment);
+  gl::LinkProgram(*program);
   // The program keeps what it needs; the shaders go once it is linked.
   gl::DeleteShader(vertex);
   gl::DeleteShader(fragment);
   GLint linked = GL_FALSE;
-  gl::GetProgramiv(program->id, GL_LINK_STATUS, &linked);
+  gl::GetProgramiv(*program, GL_LINK_STATUS, &linked);
   if (linked != GL_TRUE) {
-    if (error) *error = std::string("the ") + what + " program does not link: " + ProgramLog(program->id);
+    if (error) *error = std::string("the ") + what + " program does not link: " + ProgramLog(*program);
     return false;
   }
-  program->scale = gl::GetUniformLocation(program->id, "pixelToClipScale");
-  program->offset = gl::GetUniformLocation(program->id, "pixelToClipOffset");
   return true;
 }
 
-// x: 0..width to -1..1; y: 0..height to 1..-1, the flip between canvas
-// rows (top first) and GL rows (bottom first).
-void UseProgram(const Program& program) {
-  gl::UseProgram(program.id);
-  gl::Uniform2f(program.scale, 2.0f / static_cast<float>(objects.width),
-                -2.0f / static_cast<float>(objects.height));
-  gl::Uniform2f(program.offset, -1.0f, 1.0f);
+// The uniforms that stay the same for the canvas's lifetime, set once in
+// `program` (which is left in use). x: 0..width to -1..1; y: 0..height to
+// 1..-1, the flip between canvas rows (top first) and GL rows (bottom first).
+void SetCanvasUniforms(GLuint program, std::int32_t width, std::int32_t height) {
+  gl::UseProgram(program);
+  gl::Uniform2f(gl::GetUniformLocation(program, "pixelToClipScale"),
+                2.0f / static_cast<float>(width), -2.0f / static_cast<float>(height));
+  gl::Uniform2f(gl::GetUniformLocation(program, "pixelToClipOffset"), -1.0f, 1.0f);
 }
 
 // The oval attributes of instance `first` onwards in the bound array.
@@ -266,26 +259,24 @@ void DrawBatchWithGl(const DrawBatch& batch) {
     gl::BindBuffer(GL_ARRAY_BUFFER, objects.ovalBuffer);
     gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ovals.size_bytes()),
                       ovals.data());
-    gl::UseProgram(objects.ovals.id);
-    gl::Uniform1i(objects.canvasHeightLocation, objects.height);
   }
 
   for (const Run& run : batch.runs()) {
     switch (run.kind) {
       case RunKind::kPolygons:
-        UseProgram(objects.polygons);
+        gl::UseProgram(objects.polygonProgram);
         gl::BindVertexArray(objects.polygonArray);
         gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_SHORT,
                          reinterpret_cast<const void*>(run.first * sizeof(VertexIndex)));
         break;
       case RunKind::kOvalPoints:
-        UseProgram(objects.ovals);
+        gl::UseProgram(objects.ovalProgram);
         gl::Uniform1i(objects.quadsLocation, 0);
         gl::BindVertexArray(objects.pointArray);
         gl::DrawArrays(GL_POINTS, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
         break;
       case RunKind::kOvalQuads:
-        UseProgram(objects.ovals);
+        gl::UseProgram(objects.ovalProgram);
         gl::Uniform1i(objects.quadsLocation, 1);
         gl::BindVertexArray(objects.quadArray);
         gl::BindBuffer(GL_ARRAY_BUFFER, objects.ovalBuffer);
@@ -317,14 +308,17 @@ bool InitDrawing(std::int32_t width, std::int32_t height, std::string* error) {
     if (error) *error = "the drawing area is empty";
     return false;
   }
-  if (!BuildProgram(kPolygonVertexShader, kPolygonFragmentShader, "polygon", &objects.polygons,
-                    error) ||
-      !BuildProgram(kOvalVertexShader, kOvalFragmentShader, "oval", &objects.ovals, error)) {
+  if (!BuildProgram(kPolygonVertexShader, kPolygonFragmentShader, "polygon",
+                    &objects.polygonProgram, error) ||
+      !BuildProgram(kOvalVertexShader, kOvalFragmentShader, "oval", &objects.ovalProgram, error)) {
     ShutdownDrawing();
     return false;
   }
-  objects.quadsLocation = gl::GetUniformLocation(objects.ovals.id, "quads");
-  objects.canvasHeightLocation = gl::GetUniformLocation(objects.ovals.id, "canvasHeight");
+  SetCanvasUniforms(objects.polygonProgram, width, height);
+  SetCanvasUniforms(objects.ovalProgram, width, height);
+  gl::Uniform1i(gl::GetUniformLocation(objects.ovalProgram, "canvasHeight"), height);
+  objects.quadsLocation = gl::GetUniformLocation(objects.ovalProgram, "quads");
+  gl::UseProgram(0);
 
   // Storage for a full batch, made once: reallocating it at every flush
   // costs a software rasteriser more than the drawing.
@@ -383,8 +377,8 @@ void ShutdownDrawing() {
   for (GLuint* buffer : {&objects.vertexBuffer, &objects.indexBuffer, &objects.ovalBuffer}) {
     if (*buffer != 0) gl::DeleteBuffers(1, buffer);
   }
-  if (objects.polygons.id != 0) gl::DeleteProgram(objects.polygons.id);
-  if (objects.ovals.id != 0) gl::DeleteProgram(objects.ovals.id);
+  if (objects.polygonProgram != 0) gl::DeleteProgram(objects.polygonProgram);
+  if (objects.ovalProgram != 0) gl::DeleteProgram(objects.ovalProgram);
   objects = GlObjects{};
 }
 
