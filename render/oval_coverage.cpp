@@ -73,17 +73,20 @@ bool MakeOvalPolygon(float x, float y, float width, float height, OvalPolygon* p
   polygon->centreX = RoundToGrid(kSubpixels * cx);
   polygon->centreY = RoundToGrid(kSubpixels * cy);
   const std::int32_t n = OvalVertexCount(rx, ry);
-  // Offsets (X_k, Y_k) from the centre with Y up the screen.
-  std::vector<std::int64_t> offsetX(static_cast<std::size_t>(n));
-  std::vector<std::int64_t> offsetY(static_cast<std::size_t>(n));
+  polygon->x.resize(static_cast<std::size_t>(n));
+  polygon->y.resize(static_cast<std::size_t>(n));
+  // Vertex k at offset (X, Y) from the centre, Y up the screen.
+  const auto place = [polygon](std::size_t k, std::int64_t offsetX, std::int64_t offsetY) {
+    polygon->x[k] = polygon->centreX + offsetX;
+    polygon->y[k] = polygon->centreY - offsetY;  // y grows down the screen
+  };
   if (n == kSmallOvalVertices) {
     const SmallOvalOffsets o = SmallOffsets(rx, ry);
     const std::int64_t xs[12] = {o.x[0], o.x[1], o.x[2], 0, -o.x[2], -o.x[1],
                                  -o.x[0], -o.x[1], -o.x[2], 0, o.x[2], o.x[1]};
     const std::int64_t ys[12] = {0, o.y[2], o.y[1], o.y[0], o.y[1], o.y[2],
                                  0, -o.y[2], -o.y[1], -o.y[0], -o.y[1], -o.y[2]};
-    offsetX.assign(xs, xs + 12);
-    offsetY.assign(ys, ys + 12);
+    for (std::size_t k = 0; k < 12; ++k) place(k, xs[k], ys[k]);
   } else {
     // The first quadrant from the C library; the others are quarter turns
     // of it, so the polygon is exactly symmetric.
@@ -96,17 +99,10 @@ bool MakeOvalPolygon(float x, float y, float width, float height, OvalPolygon* p
       const double s = std::sin(angle);
       const double unit[4][2] = {{c, s}, {-s, c}, {-c, -s}, {s, -c}};
       for (std::int32_t q = 0; q < 4; ++q) {
-        const auto k = static_cast<std::size_t>(q * quarter + j);
-        offsetX[k] = RoundToGrid(ax * unit[q][0]);
-        offsetY[k] = RoundToGrid(ay * unit[q][1]);
+        place(static_cast<std::size_t>(q * quarter + j), RoundToGrid(ax * unit[q][0]),
+              RoundToGrid(ay * unit[q][1]));
       }
     }
-  }
-  polygon->x.resize(static_cast<std::size_t>(n));
-  polygon->y.resize(static_cast<std::size_t>(n));
-  for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
-    polygon->x[k] = polygon->centreX + offsetX[k];
-    polygon->y[k] = polygon->centreY - offsetY[k];  // y grows down the screen
   }
   return true;
 }
