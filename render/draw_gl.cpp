@@ -149,19 +149,14 @@ struct GlObjects {
 
 GlObjects objects;
 
-std::string ShaderLog(GLuint shader) {
+// The info log of a shader or a program, through the pair of queries for it
+// (glGetShaderiv and glGetShaderInfoLog, or the program's).
+template <typename GetInteger, typename GetLog>
+std::string InfoLog(GLuint object, GetInteger getInteger, GetLog getLog) {
   GLint length = 0;
-  gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  getInteger(object, GL_INFO_LOG_LENGTH, &length);
   std::vector<GLchar> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-  gl::GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-  return log.data();
-}
-
-std::string ProgramLog(GLuint program) {
-  GLint length = 0;
-  gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::vector<GLchar> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-  gl::GetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  getLog(object, static_cast<GLsizei>(log.size()), nullptr, log.data());
   return log.data();
 }
 
@@ -172,7 +167,10 @@ GLuint CompileShader(GLenum type, const char* source, const char* what, std::str
   GLint compiled = GL_FALSE;
   gl::GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
   if (compiled != GL_TRUE) {
-    if (error) *error = std::string("the ") + what + " shader does not compile: " + ShaderLog(shader);
+    if (error) {
+      *error = std::string("the ") + what + " shader does not compile: " +
+               InfoLog(shader, gl::GetShaderiv, gl::GetShaderInfoLog);
+    }
     gl::DeleteShader(shader);
     return 0;
   }
@@ -198,7 +196,10 @@ bool BuildProgram(const char* vertexSource, const char* fragmentSource, const ch
   GLint linked = GL_FALSE;
   gl::GetProgramiv(*program, GL_LINK_STATUS, &linked);
   if (linked != GL_TRUE) {
-    if (error) *error = std::string("the ") + what + " program does not link: " + ProgramLog(*program);
+    if (error) {
+      *error = std::string("the ") + what + " program does not link: " +
+               InfoLog(*program, gl::GetProgramiv, gl::GetProgramInfoLog);
+    }
     return false;
   }
   return true;
