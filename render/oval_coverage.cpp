@@ -44,8 +44,6 @@ std::int32_t OvalVertexCount(double rx, double ry) {
   return n - n % 4;
 }
 
-std::int64_t RoundToGrid(double v) { return static_cast<std::int64_t>(std::round(v)); }
-
 SmallOvalOffsets SmallOffsets(double rx, double ry) {
   const double ax = kSubpixels * std::fabs(rx);
   const double ay = kSubpixels * std::fabs(ry);

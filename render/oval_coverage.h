@@ -27,8 +27,16 @@ inline constexpr double kMaxOvalReach = 1099511627776.0;  // 2^40
 // kMaxOvalVertices. 0 when a radius is not finite.
 std::int32_t OvalVertexCount(double rx, double ry);
 
-// round(v) half away from zero, as the grid rounds every coordinate.
-std::int64_t RoundToGrid(double v);
+// round(v) half away from zero, as the grid rounds every coordinate, for
+// |v| below 2^62 (every grid coordinate is below 2^49). Worked out inline
+// rather than by std::round, a library call on the baseline x86-64 that
+// the recording of every particle's ovals would otherwise make eight times:
+// v - trunc(v) is exact, so comparing it with one half decides exactly.
+inline std::int64_t RoundToGrid(double v) {
+  const auto whole = static_cast<std::int64_t>(v);  // towards zero
+  const double rest = v - static_cast<double>(whole);
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
 
 // The vertex offsets of a 12-vertex oval from its centre, in grid steps:
 // x[0..2] = round(256 |rx| * {1, sqrt(3) / 2, 1 / 2}) and y[0..2] the same

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -81,6 +82,32 @@ TEST(OvalRule, VertexCount) {
   }
   EXPECT_EQ(render::OvalVertexCount(std::numeric_limits<double>::infinity(), 1), 0);
   EXPECT_EQ(render::OvalVertexCount(std::numeric_limits<double>::quiet_NaN(), 1), 0);
+}
+
+// Ties go away from zero, and values just short of a tie stay, at every
+// magnitude a grid coordinate can have.
+TEST(OvalRule, GridRoundingIsHalfAwayFromZero) {
+  const double below = std::nextafter(0.5, 0.0);  // 0.49999999999999994
+  const double cases[] = {
+      0.0, -0.0, 0.25, -0.75, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 127.5, -127.5,
+      below, -below, 1.0 - below,
+      1099511627775.5, -1099511627775.5,      // 2^40 - 1/2
+      281474976710655.5, -281474976710655.5,  // 2^48 - 1/2
+      4503599627370495.5,                     // 2^52 - 1/2, the last half a double holds
+      4503599627370497.0, -4503599627370497.0,
+  };
+  for (const double v : cases) {
+    EXPECT_EQ(render::RoundToGrid(v), static_cast<std::int64_t>(std::round(v))) << v;
+  }
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 100000; ++i) {
+    // Random magnitudes up to 2^49, and halves among them.
+    const double scale = std::ldexp(1.0, static_cast<int>(random() % 50));
+    double v = std::ldexp(static_cast<double>(random() >> 11), -53) * scale;
+    if (i % 4 == 0) v = std::floor(v) + 0.5;
+    if (i % 2 == 0) v = -v;
+    ASSERT_EQ(render::RoundToGrid(v), static_cast<std::int64_t>(std::round(v))) << v;
+  }
 }
 
 // The layer's polygon is the model's, vertex for vertex, for ovals of every
