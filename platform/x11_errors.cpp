@@ -2,16 +2,31 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace platform {
 namespace {
 
+void WriteToStderr(const char* text) {
+  const std::size_t length = std::strlen(text);
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t written = write(STDERR_FILENO, text + done, length - done);
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+// Runs inside whichever Xlib call found the connection broken, on any
+// thread, so it keeps to what cannot wait or allocate: the display's name
+// is read from the structure, the line goes out with write(), the process
+// ends with _exit(). Nothing goes through the connection.
 extern "C" int OnBrokenConnection(Display* display) {
-  // stderr is unbuffered, and nothing here goes through the connection.
-  std::fprintf(stderr, "gravity: lost the display: the connection to %s broke\n",
-               DisplayString(display));
+  const char* name = DisplayString(display);
+  WriteToStderr("gravity: lost the display: the connection to ");
+  WriteToStderr(name != nullptr ? name : "the X server");
+  WriteToStderr(" broke\n");
   _exit(1);
 }
 
