@@ -49,8 +49,8 @@ Process::Process(const Launch& launch) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, launch.stderrPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
-  if (args.empty() || posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(),
-                                  envp.data()) != 0) {
+  if (args.empty() || posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argv.data(),
+                                   envp.data()) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

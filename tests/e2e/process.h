@@ -12,7 +12,7 @@ namespace e2e {
 
 // What to start and in what environment.
 struct Launch {
-  std::vector<std::string> argv;    // argv[0] is the path of the program
+  std::vector<std::string> argv;    // argv[0]: the program's path, or a name looked up in PATH
   std::vector<std::string> unset;   // variables taken out of the current environment
   std::vector<std::string> set;     // NAME=value, added or replacing
   std::string stderrPath;           // where stderr goes, when not empty
@@ -30,7 +30,6 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool Started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
   bool Running();
   void Signal(int signal);
 

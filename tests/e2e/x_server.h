@@ -2,18 +2,19 @@
 // for tests that take the server away from under the program.
 #pragma once
 
-#include <sys/types.h>
-
+#include <optional>
 #include <string>
+
+#include "process.h"
 
 namespace e2e {
 
 class PrivateXServer {
  public:
   // Starts Xvfb with one screen of width x height and waits until it takes
-  // connections; name() is empty when it could not be started.
+  // connections; name() is empty when it could not be started. Destroying
+  // it kills the server if it still runs.
   PrivateXServer(int width, int height);
-  ~PrivateXServer();  // kills the server if it still runs
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
 
@@ -21,7 +22,7 @@ class PrivateXServer {
   void Kill();                                        // SIGKILL, and waits for it
 
  private:
-  pid_t pid_ = -1;
+  std::optional<Process> server_;
   std::string name_;
 };
 
