@@ -32,14 +32,19 @@ install_packages() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-# build DIR [cmake options...]: configures DIR with the options given, so a
-# setting another script left in DIR's cache does not carry over (each
-# caller names every option it depends on), then builds it.
-build() {
+# configure DIR [cmake options...]: a Release build folder with the options
+# given, so a setting another script left in DIR's cache does not carry
+# over (each caller names every option it depends on).
+configure() {
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+}
+
+# build DIR [cmake options...]: configures DIR as above, then builds all of it.
+build() {
+  configure "$@"
+  cmake --build "$1" -j "$(jobs)"
 }
 
 # Runs "$@" with an X display: the current one, else a private Xvfb of a

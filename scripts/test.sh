@@ -34,8 +34,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 with_display ctest --test-dir "$ROOT/build-sanitize" --output-on-failure --no-tests=error -j "$(jobs)"
 
 echo "== Step tests under ThreadSanitizer (not the 7500-particle cases: minutes each there)"
-cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF -DGRAVITY_TSAN=ON \
-  -DGRAVITY_BENCH=OFF >/dev/null
+configure "$ROOT/build-tsan" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF -DGRAVITY_TSAN=ON -DGRAVITY_BENCH=OFF
 cmake --build "$ROOT/build-tsan" -j "$(jobs)" --target simulation_step_test simulation_step_frame_test
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j "$(jobs)" -L step --no-tests=error -E "/7500_"
