@@ -57,30 +57,32 @@ int CountIn(const Screenshot& shot, int x0, int y0, int x1, int y1, bool (*match
     }                                                                                      \
   } while (false)
 
-// Running means the window is there and the frame loop draws: the mode
-// has finished opening, so key counting has started. Sets *window.
-bool WaitUntilRunning(e2e::X11Session& session, Process& gravity, Window* window) {
+// Asks `ready` every 100 ms, for up to 30 s, while the program runs.
+template <typename Ready>
+bool PollWhileRunning(Process& gravity, Ready ready) {
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline && gravity.Running()) {
-    *window = session.FindWindow("gravity");
-    if (*window != 0) {
-      const Screenshot shot = session.Capture();
-      const int cx = shot.width() / 2, cy = shot.height() / 2;
-      if (CountIn(shot, cx - 100, cy - 60, cx + 100, cy + 60, NonBlack) > 0) return true;
-    }
+    if (ready()) return true;
     std::this_thread::sleep_for(100ms);
   }
   return false;
 }
 
+// Running means the window is there and the frame loop draws: the mode
+// has finished opening, so key counting has started. Sets *window.
+bool WaitUntilRunning(e2e::X11Session& session, Process& gravity, Window* window) {
+  return PollWhileRunning(gravity, [&] {
+    *window = session.FindWindow("gravity");
+    if (*window == 0) return false;
+    const Screenshot shot = session.Capture();
+    const int cx = shot.width() / 2, cy = shot.height() / 2;
+    return CountIn(shot, cx - 100, cy - 60, cx + 100, cy + 60, NonBlack) > 0;
+  });
+}
+
 // Waits until the program's window exists, whether or not it draws.
 bool WaitForWindow(e2e::X11Session& session, Process& gravity) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline && gravity.Running()) {
-    if (session.FindWindow("gravity") != 0) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
+  return PollWhileRunning(gravity, [&] { return session.FindWindow("gravity") != 0; });
 }
 
 // An X display number that no server on this machine answers.
