@@ -1,4 +1,5 @@
-# Shared by run.sh and test.sh: installs what is missing, builds.
+# Shared by the scripts here: installs what is missing, configures and
+# builds, gives a command an X display.
 # shellcheck shell=bash
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
