@@ -75,14 +75,15 @@ void AddSmallOval(double rx, double ry, double cx, double cy) {
   oval.b = layer.current.b;
   oval.a = layer.current.a;
   // The square the shaders draw: side ceil(reach / 128) + 1 pixels about C,
-  // at least half a pixel wider on each side than any vertex reaches.
-  const double side = std::ceil(std::max(o.x[0], o.y[0]) / 128.0) + 1.0;
-  const double half = 0.5 * side;
-  const double px = oval.centreX / static_cast<double>(kSubpixels);
-  const double py = oval.centreY / static_cast<double>(kSubpixels);
-  const bool point = side <= layer.target.maxPointSize && px - half >= 0.0 &&
-                     py - half >= 0.0 && px + half <= layer.target.width &&
-                     py + half <= layer.target.height;
+  // at least half a pixel wider on each side than any vertex reaches. Its
+  // half side is 128 side grid steps, so the test stays in integers.
+  const std::int32_t side = (std::max(o.x[0], o.y[0]) + 127) / 128 + 1;
+  const std::int64_t half = std::int64_t{kSubpixels / 2} * side;
+  const std::int64_t right = std::int64_t{kSubpixels} * layer.target.width;
+  const std::int64_t bottom = std::int64_t{kSubpixels} * layer.target.height;
+  const bool point = static_cast<float>(side) <= layer.target.maxPointSize &&
+                     oval.centreX - half >= 0 && oval.centreY - half >= 0 &&
+                     oval.centreX + half <= right && oval.centreY + half <= bottom;
   if (!layer.batch.HasRoomForOval()) Flush();
   layer.batch.AddOval(point ? RunKind::kOvalPoints : RunKind::kOvalQuads, oval);
 }
