@@ -30,8 +30,10 @@ std::int32_t OvalVertexCount(double rx, double ry);
 // round(v) half away from zero, as the grid rounds every coordinate, for
 // |v| below 2^62 (every grid coordinate is below 2^49). Worked out inline
 // rather than by std::round, a library call on the baseline x86-64 that
-// the recording of every particle's ovals would otherwise make eight times:
-// v - trunc(v) is exact, so comparing it with one half decides exactly.
+// the recording of every particle's ovals would otherwise make eight times,
+// and one that MinGW-w64 gets wrong just below a half (it rounds
+// 0.49999999999999994 to 1), which would move Windows' pixels: v - trunc(v)
+// is exact, so comparing it with one half decides exactly.
 inline std::int64_t RoundToGrid(double v) {
   const auto whole = static_cast<std::int64_t>(v);  // towards zero
   const double rest = v - static_cast<double>(whole);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -84,6 +85,19 @@ TEST(OvalRule, VertexCount) {
   EXPECT_EQ(render::OvalVertexCount(std::numeric_limits<double>::quiet_NaN(), 1), 0);
 }
 
+// Whether RoundToGrid(v) is v rounded half away from zero, checked against
+// the definition rather than the C library's round, which MinGW-w64 gets
+// wrong just below a half (round(0.49999999999999994) is 1 there). The
+// offset is exact: a correct result lies within a half of v.
+::testing::AssertionResult RoundsHalfAwayFromZero(double v) {
+  const std::int64_t r = render::RoundToGrid(v);
+  const double offset = static_cast<double>(r) - v;
+  if (std::fabs(offset) > 0.5 || (std::fabs(offset) == 0.5 && std::fabs(static_cast<double>(r)) < std::fabs(v))) {
+    return ::testing::AssertionFailure() << std::setprecision(17) << v << " became " << r;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Ties go away from zero, and values just short of a tie stay, at every
 // magnitude a grid coordinate can have.
 TEST(OvalRule, GridRoundingIsHalfAwayFromZero) {
@@ -97,7 +111,7 @@ TEST(OvalRule, GridRoundingIsHalfAwayFromZero) {
       4503599627370497.0, -4503599627370497.0,
   };
   for (const double v : cases) {
-    EXPECT_EQ(render::RoundToGrid(v), static_cast<std::int64_t>(std::round(v))) << v;
+    EXPECT_TRUE(RoundsHalfAwayFromZero(v));
   }
   std::mt19937_64 random(5);
   for (int i = 0; i < 100000; ++i) {
@@ -106,7 +120,7 @@ TEST(OvalRule, GridRoundingIsHalfAwayFromZero) {
     double v = std::ldexp(static_cast<double>(random() >> 11), -53) * scale;
     if (i % 4 == 0) v = std::floor(v) + 0.5;
     if (i % 2 == 0) v = -v;
-    ASSERT_EQ(render::RoundToGrid(v), static_cast<std::int64_t>(std::round(v))) << v;
+    ASSERT_TRUE(RoundsHalfAwayFromZero(v));
   }
 }
 

@@ -17,7 +17,13 @@ struct Polygon {
   std::vector<std::int64_t> y;
 };
 
-inline std::int64_t Round(double v) { return static_cast<std::int64_t>(std::round(v)); }
+// Half away from zero. Not std::round: MinGW-w64's rounds 0.49999999999999994
+// to 1, and the model must hold under Wine too. |v| - floor(|v|) is exact.
+inline std::int64_t Round(double v) {
+  const double a = std::fabs(v);
+  const double r = a - std::floor(a) >= 0.5 ? std::floor(a) + 1 : std::floor(a);
+  return static_cast<std::int64_t>(std::copysign(r, v));
+}
 
 inline int VertexCount(double rx, double ry) {
   const double sum = std::fabs(rx) + std::fabs(ry);
