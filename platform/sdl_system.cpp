@@ -12,6 +12,7 @@
 
 #include "platform/system.h"
 #include "platform/x11_errors.h"
+#include "platform/x11_mode_guardian.h"
 
 namespace platform {
 namespace {
@@ -86,6 +87,8 @@ bool InitVideo(std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   InstallSignalHandlers();
+  // Before SDL and the GL driver start threads of their own.
+  StartModeGuardian();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = DisplaysTried();
     return false;
@@ -133,7 +136,11 @@ bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_
     *error = SDL_GetError();
     return false;
   }
-  if (onX11) x11Display = X11Display();
+  if (onX11) {
+    x11Display = X11Display();
+    // The window is hidden: the mode changes only when it shows.
+    if (x11Display != nullptr) RememberDesktopModes(x11Display);
+  }
   // Ask for the size at the requested rate; if the display has no such mode,
   // take the size without a refresh rate.
   SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, width, height, refresh, nullptr};
@@ -154,8 +161,9 @@ bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_
     CloseWindow();
     return false;
   }
-  SDL_ShowWindow(window);
+  SDL_ShowWindow(window);  // switches the display to the mode
   SDL_RaiseWindow(window);
+  if (x11Display != nullptr) ReportModeSet(x11Display);
   SDL_DisableScreenSaver();
   return true;
 }
@@ -211,6 +219,7 @@ void CloseWindow() {
   context = nullptr;
   if (window != nullptr) SDL_DestroyWindow(window);  // restores the desktop mode
   window = nullptr;
+  if (x11Display != nullptr) ReportModeRestored(x11Display);
 }
 
 void* GetGLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
