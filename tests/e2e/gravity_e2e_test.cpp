@@ -16,6 +16,7 @@
 
 #include "hud_reader.h"
 #include "process.h"
+#include "program_under_test.h"
 #include "x11_session.h"
 #include "x_server.h"
 
@@ -26,64 +27,12 @@ using e2e::Process;
 using e2e::Rgb;
 using e2e::Screenshot;
 
-// The program built alongside the tests, or the one named by GRAVITY_PROGRAM
-// (the packaging check runs these tests on the installed program).
-std::string ProgramUnderTest() {
-  const char* named = std::getenv("GRAVITY_PROGRAM");
-  return named != nullptr && *named != '\0' ? named : GRAVITY_BINARY;
-}
+const std::string kProgram = e2e::ProgramUnderTest();
 
-const std::string kProgram = ProgramUnderTest();
-
-bool NonBlack(Rgb p) { return p.r != 0 || p.g != 0 || p.b != 0; }
-
-int CountIn(const Screenshot& shot, int x0, int y0, int x1, int y1, bool (*match)(Rgb)) {
-  int count = 0;
-  for (int y = std::max(0, y0); y < std::min(shot.height(), y1); ++y) {
-    for (int x = std::max(0, x0); x < std::min(shot.width(), x1); ++x) count += match(shot.at(x, y));
-  }
-  return count;
-}
-
-// Tests that need an X server fail where the test script promised one
-// (GRAVITY_REQUIRE_DISPLAY=1), and are skipped elsewhere.
-#define GRAVITY_REQUIRE_X(have, what)                                                        \
-  do {                                                                                     \
-    if (!(have)) {                                                                         \
-      if (const char* require = std::getenv("GRAVITY_REQUIRE_DISPLAY"); require && *require == '1') { \
-        FAIL() << what << ", and GRAVITY_REQUIRE_DISPLAY=1";                               \
-      }                                                                                    \
-      GTEST_SKIP() << what;                                                                \
-    }                                                                                      \
-  } while (false)
-
-// Asks `ready` every 100 ms, for up to 30 s, while the program runs.
-template <typename Ready>
-bool PollWhileRunning(Process& gravity, Ready ready) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline && gravity.Running()) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
-// Running means the window is there and the frame loop draws: the mode
-// has finished opening, so key counting has started. Sets *window.
-bool WaitUntilRunning(e2e::X11Session& session, Process& gravity, Window* window) {
-  return PollWhileRunning(gravity, [&] {
-    *window = session.FindWindow("gravity");
-    if (*window == 0) return false;
-    const Screenshot shot = session.Capture();
-    const int cx = shot.width() / 2, cy = shot.height() / 2;
-    return CountIn(shot, cx - 100, cy - 60, cx + 100, cy + 60, NonBlack) > 0;
-  });
-}
-
-// Waits until the program's window exists, whether or not it draws.
-bool WaitForWindow(e2e::X11Session& session, Process& gravity) {
-  return PollWhileRunning(gravity, [&] { return session.FindWindow("gravity") != 0; });
-}
+using e2e::CountIn;
+using e2e::NonBlack;
+using e2e::WaitForWindow;
+using e2e::WaitUntilRunning;
 
 // An X display number that no server on this machine answers.
 std::string UnusedDisplay() {
@@ -123,7 +72,7 @@ class GravityOnDisplayTest : public ::testing::Test {
                       "no X display (set DISPLAY, or run the test script, which starts Xvfb)");
   }
 
-  bool WaitUntilRunning(Process& gravity) { return ::WaitUntilRunning(session_, gravity, &window_); }
+  bool WaitUntilRunning(Process& gravity) { return e2e::WaitUntilRunning(session_, gravity, &window_); }
 
   static void PressSpace() { ASSERT_EQ(std::system("xdotool key space"), 0); }
 

@@ -30,6 +30,7 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   bool Running();
   void Signal(int signal);
 

@@ -1,6 +1,8 @@
 #include "x11_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,85 @@ Screenshot X11Session::Capture() {
   }
   XDestroyImage(image);
   return Screenshot(attributes.width, attributes.height, std::move(pixels));
+}
+
+X11Session::Mode X11Session::CurrentMode() {
+  Mode mode;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+  if (resources == nullptr) return mode;
+  for (int c = 0; c < resources->ncrtc && mode.hertz == 0; ++c) {
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[c]);
+    if (crtc == nullptr) continue;
+    for (int m = 0; m < resources->nmode; ++m) {
+      const XRRModeInfo& info = resources->modes[m];
+      if (crtc->mode == None || info.id != crtc->mode || info.hTotal == 0 || info.vTotal == 0) {
+        continue;
+      }
+      const double hertz = static_cast<double>(info.dotClock) / (info.hTotal * info.vTotal);
+      mode = {static_cast<int>(info.width), static_cast<int>(info.height),
+              static_cast<int>(hertz + 0.5)};
+    }
+    XRRFreeCrtcInfo(crtc);
+  }
+  XRRFreeScreenResources(resources);
+  return mode;
+}
+
+unsigned long X11Session::LastModeSet() {
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+  if (resources == nullptr) return 0;
+  const unsigned long time = resources->timestamp;
+  XRRFreeScreenResources(resources);
+  return time;
+}
+
+void X11Session::Activate(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // the request comes from a pager
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display_);
+}
+
+bool X11Session::Minimised(Window window) {
+  const Atom state = XInternAtom(display_, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  const bool iconic = XGetWindowProperty(display_, window, state, 0, 2, False, state, &type, &format,
+                                         &count, &left, &data) == Success &&
+                      format == 32 && count >= 1 &&
+                      reinterpret_cast<const long*>(data)[0] == IconicState;
+  if (data != nullptr) XFree(data);
+  return iconic;
+}
+
+Window X11Session::OpenWindow(const std::string& title) {
+  const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 300, 200,
+                                            0, 0, WhitePixel(display_, DefaultScreen(display_)));
+  XStoreName(display_, window, title.c_str());
+  XMapWindow(display_, window);
+  XFlush(display_);
+  return window;
+}
+
+bool X11Session::WindowManagerRuns() {
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
+                     type == XA_WINDOW && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
 }
 
 }  // namespace e2e

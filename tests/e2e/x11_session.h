@@ -46,6 +46,25 @@ class X11Session {
 
   Screenshot Capture();
 
+  // The mode of the first CRTC that shows one (RandR): its size and its
+  // refresh rate rounded to whole hertz. All 0 without one.
+  struct Mode {
+    int width = 0, height = 0, hertz = 0;
+  };
+  Mode CurrentMode();
+  // The server's time of the last mode set on any CRTC, whoever set it.
+  unsigned long LastModeSet();
+
+  // What a pager asks of a window manager: give `window` the focus (raising
+  // it, and restoring it when it is minimised).
+  void Activate(Window window);
+  // Whether the window manager has minimised `window` (ICCCM's IconicState).
+  bool Minimised(Window window);
+  // A plain top-level window of this connection's own, shown.
+  Window OpenWindow(const std::string& title);
+  // Whether a window manager that follows the desktop conventions runs.
+  bool WindowManagerRuns();
+
  private:
   Display* display_ = nullptr;
 };

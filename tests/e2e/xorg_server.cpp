@@ -1,0 +1,109 @@
+#include "xorg_server.h"
+
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace e2e {
+namespace {
+
+// 1800 x 800 pixels a frame, blanking included: the dot clock of r Hz is
+// 1.44 r MHz, so every mode runs at exactly its whole rate.
+std::string Modeline(int hertz) {
+  const int kilohertz = 1440 * hertz;
+  return "  Modeline \"1366x768_" + std::to_string(hertz) + "\" " +
+         std::to_string(kilohertz / 1000) + "." + std::to_string(kilohertz % 1000 / 10) +
+         " 1366 1400 1500 1800 768 770 775 800 +hsync +vsync\n";
+}
+
+// No input devices (the tests type through XTEST), no virtual terminal of
+// its own: it runs without a seat or a tty.
+std::string Config(const std::vector<int>& hertz) {
+  std::string modelines, modes;
+  for (const int rate : hertz) {
+    modelines += Modeline(rate);
+    modes += " \"1366x768_" + std::to_string(rate) + "\"";
+  }
+  return "Section \"ServerFlags\"\n"
+         "  Option \"AutoAddDevices\" \"false\"\n"
+         "  Option \"AutoEnableDevices\" \"false\"\n"
+         "  Option \"DontVTSwitch\" \"true\"\n"
+         "EndSection\n"
+         "Section \"Device\"\n"
+         "  Identifier \"card\"\n"
+         "  Driver \"dummy\"\n"
+         "  VideoRam 65536\n"
+         "EndSection\n"
+         "Section \"Monitor\"\n"
+         "  Identifier \"monitor\"\n"
+         "  HorizSync 30.0 - 100.0\n"
+         "  VertRefresh 40.0 - 100.0\n" +
+         modelines +
+         "EndSection\n"
+         "Section \"Screen\"\n"
+         "  Identifier \"screen\"\n"
+         "  Device \"card\"\n"
+         "  Monitor \"monitor\"\n"
+         "  DefaultDepth 24\n"
+         "  SubSection \"Display\"\n"
+         "    Depth 24\n"
+         "    Modes" + modes + "\n"
+         "    Virtual 1366 768\n"
+         "  EndSubSection\n"
+         "EndSection\n";
+}
+
+}  // namespace
+
+PrivateXorgServer::PrivateXorgServer(const std::vector<int>& hertz) {
+  std::string folder = "/tmp/gravity-xorg-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return;
+  folder_ = folder;
+  const std::string config = folder + "/xorg.conf";
+  std::ofstream(config) << Config(hertz);
+  log_ = folder + "/xorg.log";
+
+  // Xorg writes the display number it found free to -displayfd once it
+  // takes connections. It does not reset when its last client leaves.
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  server_.emplace(Launch{{"Xorg", "-config", config, "-logfile", log_, "-displayfd",
+                          std::to_string(ready[1]), "-nolisten", "tcp", "-noreset",
+                          "-novtswitch", "-sharevts"},
+                         {},
+                         {},
+                         folder + "/stderr.txt"});
+  close(ready[1]);
+
+  std::string number;
+  pollfd wait{ready[0], POLLIN, 0};
+  char c = 0;
+  while (server_->Started() && poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 &&
+         c != '\n') {
+    number += c;
+  }
+  close(ready[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+PrivateXorgServer::~PrivateXorgServer() {
+  Kill();
+  if (folder_.empty()) return;
+  for (const char* file : {"/xorg.conf", "/xorg.log", "/xorg.log.old", "/stderr.txt"}) {
+    unlink((folder_ + file).c_str());
+  }
+  rmdir(folder_.c_str());
+}
+
+void PrivateXorgServer::Kill() {
+  if (!server_) return;
+  server_.reset();
+  if (name_.empty()) return;
+  const std::string number = name_.substr(1);
+  unlink(("/tmp/.X" + number + "-lock").c_str());
+  unlink(("/tmp/.X11-unix/X" + number).c_str());
+}
+
+}  // namespace e2e
