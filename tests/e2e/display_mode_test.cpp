@@ -158,7 +158,8 @@ TEST_F(XorgDisplayModeTest, EveryEndingGivesTheDesktopItsModeBackWithinTwoSecond
 TEST_F(XorgDisplayModeTest, FocusTakenAwayGivesTheDesktopItsModeUntilItComesBack) {
   START_XORG({75, 60});
   const std::string home = ::testing::TempDir();
-  Process openbox(e2e::Launch{{"openbox", "--sm-disable"},
+  // It says on stdout that it has no applications menu.
+  Process openbox(e2e::Launch{{"sh", "-c", "exec openbox --sm-disable >/dev/null"},
                               {},
                               {"DISPLAY=" + server_->name(), "XDG_CONFIG_HOME=" + home,
                                "XDG_CACHE_HOME=" + home},
