@@ -85,7 +85,7 @@ class XorgDisplayModeTest : public ::testing::Test {
     server_.emplace(hertz);
     GRAVITY_REQUIRE_X(!server_->name().empty(),
                       "Xorg with the dummy video driver cannot be started (needs root, "
-                      "xserver-xorg-core and xserver-xorg-video-dummy); see " + server_->log());
+                      "xserver-xorg-core and xserver-xorg-video-dummy):\n" + server_->Errors());
     session_.emplace(server_->name());
     ASSERT_TRUE(session_->connected());
   }

@@ -88,6 +88,15 @@ PrivateXorgServer::PrivateXorgServer(const std::vector<int>& hertz) {
   if (!number.empty()) name_ = ":" + number;
 }
 
+std::string PrivateXorgServer::Errors() const {
+  std::ifstream in(log_);
+  std::string errors;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("(EE)") != std::string::npos) errors += line + "\n";
+  }
+  return errors;
+}
+
 PrivateXorgServer::~PrivateXorgServer() {
   Kill();
   if (folder_.empty()) return;

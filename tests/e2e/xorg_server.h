@@ -23,7 +23,7 @@ class PrivateXorgServer {
   PrivateXorgServer& operator=(const PrivateXorgServer&) = delete;
 
   const std::string& name() const { return name_; }  // ":N"
-  const std::string& log() const { return log_; }    // the server's log file
+  std::string Errors() const;  // the lines of the server's log that report errors
   void Kill();  // SIGKILL, and waits for it; its lock and socket go too
 
  private:
