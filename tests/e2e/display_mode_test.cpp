@@ -2,7 +2,7 @@
 // driver, a 1366 x 768 desktop whose modes RandR switches as it would a
 // monitor's. The program switches the display to 60 Hz while it runs, and
 // the desktop's own mode comes back however it ends, SIGKILL and crashes
-// included; a window manager taking the focus away gets the desktop's mode
+// included, but never over a mode someone else set meanwhile; a window manager taking the focus away gets the desktop's mode
 // until the focus comes back; a desktop that already runs at 60 Hz, or
 // that has no 60 Hz mode at its size, sees no mode set at all.
 
@@ -150,6 +150,22 @@ TEST_F(XorgDisplayModeTest, EveryEndingGivesTheDesktopItsModeBackWithinTwoSecond
     }
     gravity_.reset();
   }
+}
+
+// The guardian restores only the mode the program set: one that the user
+// chose meanwhile stays.
+TEST_F(XorgDisplayModeTest, AModeSetMeanwhileByAnotherProgramStaysAfterAKill) {
+  START_XORG({75, 60, 50});
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  EXPECT_EQ(session_->CurrentMode().hertz, 60);
+  const pid_t guardian = GuardianOf(gravity_->pid());
+  ASSERT_NE(guardian, 0);
+  ASSERT_TRUE(session_->SetMode(50));
+
+  gravity_->Signal(SIGKILL);
+  EXPECT_EQ(gravity_->WaitExit(5s), 128 + SIGKILL);
+  EXPECT_TRUE(EndsWithin(guardian, 2s)) << "the guardian lives on";
+  EXPECT_EQ(session_->CurrentMode().hertz, 50);
 }
 
 // The window manager minimises the program when another window takes the

@@ -122,6 +122,34 @@ X11Session::Mode X11Session::CurrentMode() {
   return mode;
 }
 
+bool X11Session::SetMode(int hertz) {
+  const Mode now = CurrentMode();
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+  if (resources == nullptr) return false;
+  RRMode wanted = None;
+  for (int m = 0; m < resources->nmode; ++m) {
+    const XRRModeInfo& info = resources->modes[m];
+    if (static_cast<int>(info.width) == now.width && static_cast<int>(info.height) == now.height &&
+        info.hTotal != 0 && info.vTotal != 0 &&
+        static_cast<int>(static_cast<double>(info.dotClock) / (info.hTotal * info.vTotal) + 0.5) ==
+            hertz) {
+      wanted = info.id;
+    }
+  }
+  bool set = false;
+  for (int c = 0; c < resources->ncrtc && wanted != None && !set; ++c) {
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[c]);
+    if (crtc == nullptr) continue;
+    if (crtc->mode != None) {
+      set = XRRSetCrtcConfig(display_, resources, resources->crtcs[c], CurrentTime, crtc->x, crtc->y,
+                             wanted, crtc->rotation, crtc->outputs, crtc->noutput) == Success;
+    }
+    XRRFreeCrtcInfo(crtc);
+  }
+  XRRFreeScreenResources(resources);
+  return set;
+}
+
 unsigned long X11Session::LastModeSet() {
   XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
   if (resources == nullptr) return 0;

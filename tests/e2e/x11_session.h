@@ -52,6 +52,9 @@ class X11Session {
     int width = 0, height = 0, hertz = 0;
   };
   Mode CurrentMode();
+  // Sets the mode of that size and rate on that CRTC, as a user's display
+  // settings would; false when there is none or the server refuses it.
+  bool SetMode(int hertz);
   // The server's time of the last mode set on any CRTC, whoever set it.
   unsigned long LastModeSet();
 
