@@ -2,9 +2,10 @@
 // driver, a 1366 x 768 desktop whose modes RandR switches as it would a
 // monitor's. The program switches the display to 60 Hz while it runs, and
 // the desktop's own mode comes back however it ends, SIGKILL and crashes
-// included, but never over a mode someone else set meanwhile; a window manager taking the focus away gets the desktop's mode
-// until the focus comes back; a desktop that already runs at 60 Hz, or
-// that has no 60 Hz mode at its size, sees no mode set at all.
+// included, but never over a mode someone else set meanwhile; a window
+// manager taking the focus away gets the desktop's mode until the focus
+// comes back; a desktop that already runs at 60 Hz, or that has no 60 Hz
+// mode at its size, sees no mode set at all.
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
