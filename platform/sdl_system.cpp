@@ -142,7 +142,8 @@ bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_
     if (x11Display != nullptr) RememberDesktopModes(x11Display);
   }
   // Ask for the size at the requested rate; if the display has no such mode,
-  // take the size without a refresh rate.
+  // take the size without a refresh rate, for which SDL takes the desktop's
+  // own: the desktop keeps its mode.
   SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, width, height, refresh, nullptr};
   SDL_DisplayMode closest;
   if (SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr || closest.w != width ||
@@ -161,7 +162,9 @@ bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_
     CloseWindow();
     return false;
   }
-  SDL_ShowWindow(window);  // switches the display to the mode
+  // Showing the window switches the display to the mode; SDL leaves a
+  // display that already shows it alone.
+  SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   if (x11Display != nullptr) ReportModeSet(x11Display);
   SDL_DisableScreenSaver();

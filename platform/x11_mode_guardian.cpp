@@ -58,8 +58,7 @@ bool HasRandR12(Display* display) {
 
 std::vector<CrtcMode> CrtcModes(Display* display) {
   std::vector<CrtcMode> modes;
-  XRRScreenResources* resources =
-      XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
   if (resources == nullptr) return modes;
   for (int i = 0; i < resources->ncrtc; ++i) {
     if (XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i])) {
@@ -168,8 +167,7 @@ void ReportModeSet(Display* display) {
   if (channel < 0 || desktopModes.empty() || reported.setMode != 0) return;
   for (const CrtcMode& now : CrtcModes(display)) {
     for (const CrtcMode& then : desktopModes) {
-      if (now.crtc == then.crtc && then.mode != None && now.mode != None &&
-          now.mode != then.mode) {
+      if (now.crtc == then.crtc && then.mode != None && now.mode != None && now.mode != then.mode) {
         Send({static_cast<std::uint32_t>(now.crtc), static_cast<std::uint32_t>(then.mode),
               static_cast<std::uint32_t>(now.mode)});
         return;

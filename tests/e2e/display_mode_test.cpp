@@ -72,8 +72,8 @@ bool ShowsWithin(X11Session& session, int hertz, std::chrono::steady_clock::time
 }
 
 // Starts the server of a test, which ends there if it is skipped.
-#define START_XORG(...)                                   \
-  ASSERT_NO_FATAL_FAILURE(StartServer(__VA_ARGS__));      \
+#define START_XORG(...)                              \
+  ASSERT_NO_FATAL_FAILURE(StartServer(__VA_ARGS__)); \
   if (IsSkipped()) return
 
 class XorgDisplayModeTest : public ::testing::Test {
@@ -86,14 +86,17 @@ class XorgDisplayModeTest : public ::testing::Test {
     server_.emplace(hertz);
     GRAVITY_REQUIRE_X(!server_->name().empty(),
                       "Xorg with the dummy video driver cannot be started (needs root, "
-                      "xserver-xorg-core and xserver-xorg-video-dummy):\n" + server_->Errors());
+                      "xserver-xorg-core and xserver-xorg-video-dummy):\n" +
+                          server_->Errors());
     session_.emplace(server_->name());
     ASSERT_TRUE(session_->connected());
   }
 
   e2e::Launch OnServer(std::vector<std::string> argv, const std::string& stderrPath = "") {
-    return {std::move(argv), {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-            {"DISPLAY=" + server_->name()}, stderrPath};
+    return {std::move(argv),
+            {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+            {"DISPLAY=" + server_->name()},
+            stderrPath};
   }
 
   // Key counting starts once the mode has opened; the program draws then.
@@ -118,11 +121,11 @@ TEST_F(XorgDisplayModeTest, EveryEndingGivesTheDesktopItsModeBackWithinTwoSecond
   ASSERT_EQ(session_->CurrentMode().hertz, 75);
   struct Ending {
     const char* name;
-    int signal;  // 0: Space
+    int signal;    // 0: Space
     bool handled;  // the program ends itself, with 128 + signal; else the signal kills it
   };
   const Ending endings[] = {
-      {"Space", 0, true},          {"SIGINT", SIGINT, true},   {"SIGTERM", SIGTERM, true},
+      {"Space", 0, true},          {"SIGINT", SIGINT, true},    {"SIGTERM", SIGTERM, true},
       {"SIGHUP", SIGHUP, true},    {"SIGSEGV", SIGSEGV, false}, {"SIGABRT", SIGABRT, false},
       {"SIGKILL", SIGKILL, false},
   };
@@ -176,11 +179,11 @@ TEST_F(XorgDisplayModeTest, FocusTakenAwayGivesTheDesktopItsModeUntilItComesBack
   START_XORG({75, 60});
   const std::string home = ::testing::TempDir();
   // It says on stdout that it has no applications menu.
-  Process openbox(e2e::Launch{{"sh", "-c", "exec openbox --sm-disable >/dev/null"},
-                              {},
-                              {"DISPLAY=" + server_->name(), "XDG_CONFIG_HOME=" + home,
-                               "XDG_CACHE_HOME=" + home},
-                              "/dev/null"});
+  Process openbox(e2e::Launch{
+      {"sh", "-c", "exec openbox --sm-disable >/dev/null"},
+      {},
+      {"DISPLAY=" + server_->name(), "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home},
+      "/dev/null"});
   ASSERT_TRUE(e2e::PollWhileRunning(openbox, [&] { return session_->WindowManagerRuns(); }))
       << "openbox did not start";
   ASSERT_NO_FATAL_FAILURE(StartProgram());

@@ -102,7 +102,8 @@ Screenshot X11Session::Capture() {
 
 X11Session::Mode X11Session::CurrentMode() {
   Mode mode;
-  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+  XRRScreenResources* resources =
+      XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
   if (resources == nullptr) return mode;
   for (int c = 0; c < resources->ncrtc && mode.hertz == 0; ++c) {
     XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[c]);
@@ -124,7 +125,8 @@ X11Session::Mode X11Session::CurrentMode() {
 
 bool X11Session::SetMode(int hertz) {
   const Mode now = CurrentMode();
-  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+  XRRScreenResources* resources =
+      XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
   if (resources == nullptr) return false;
   RRMode wanted = None;
   for (int m = 0; m < resources->nmode; ++m) {
@@ -141,8 +143,9 @@ bool X11Session::SetMode(int hertz) {
     XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, resources->crtcs[c]);
     if (crtc == nullptr) continue;
     if (crtc->mode != None) {
-      set = XRRSetCrtcConfig(display_, resources, resources->crtcs[c], CurrentTime, crtc->x, crtc->y,
-                             wanted, crtc->rotation, crtc->outputs, crtc->noutput) == Success;
+      set =
+          XRRSetCrtcConfig(display_, resources, resources->crtcs[c], CurrentTime, crtc->x, crtc->y,
+                           wanted, crtc->rotation, crtc->outputs, crtc->noutput) == Success;
     }
     XRRFreeCrtcInfo(crtc);
   }
@@ -151,7 +154,8 @@ bool X11Session::SetMode(int hertz) {
 }
 
 unsigned long X11Session::LastModeSet() {
-  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+  XRRScreenResources* resources =
+      XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
   if (resources == nullptr) return 0;
   const unsigned long time = resources->timestamp;
   XRRFreeScreenResources(resources);
@@ -177,8 +181,8 @@ bool X11Session::Minimised(Window window) {
   int format = 0;
   unsigned long count = 0, left = 0;
   unsigned char* data = nullptr;
-  const bool iconic = XGetWindowProperty(display_, window, state, 0, 2, False, state, &type, &format,
-                                         &count, &left, &data) == Success &&
+  const bool iconic = XGetWindowProperty(display_, window, state, 0, 2, False, state, &type,
+                                         &format, &count, &left, &data) == Success &&
                       format == 32 && count >= 1 &&
                       reinterpret_cast<const long*>(data)[0] == IconicState;
   if (data != nullptr) XFree(data);
@@ -200,9 +204,10 @@ bool X11Session::WindowManagerRuns() {
   int format = 0;
   unsigned long count = 0, left = 0;
   unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
-                     type == XA_WINDOW && count == 1;
+  const bool found =
+      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &left, &data) == Success &&
+      type == XA_WINDOW && count == 1;
   if (data != nullptr) XFree(data);
   return found;
 }

@@ -49,7 +49,9 @@ std::string Config(const std::vector<int>& hertz) {
          "  DefaultDepth 24\n"
          "  SubSection \"Display\"\n"
          "    Depth 24\n"
-         "    Modes" + modes + "\n"
+         "    Modes" +
+         modes +
+         "\n"
          "    Virtual 1366 768\n"
          "  EndSubSection\n"
          "EndSection\n";
@@ -69,12 +71,12 @@ PrivateXorgServer::PrivateXorgServer(const std::vector<int>& hertz) {
   // takes connections. It does not reset when its last client leaves.
   int ready[2];
   if (pipe(ready) != 0) return;
-  server_.emplace(Launch{{"Xorg", "-config", config, "-logfile", log_, "-displayfd",
-                          std::to_string(ready[1]), "-nolisten", "tcp", "-noreset",
-                          "-novtswitch", "-sharevts"},
-                         {},
-                         {},
-                         folder + "/stderr.txt"});
+  server_.emplace(
+      Launch{{"Xorg", "-config", config, "-logfile", log_, "-displayfd", std::to_string(ready[1]),
+              "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"},
+             {},
+             {},
+             folder + "/stderr.txt"});
   close(ready[1]);
 
   std::string number;

@@ -24,7 +24,7 @@ class PrivateXorgServer {
 
   const std::string& name() const { return name_; }  // ":N"
   std::string Errors() const;  // the lines of the server's log that report errors
-  void Kill();  // SIGKILL, and waits for it; its lock and socket go too
+  void Kill();                 // SIGKILL, and waits for it; its lock and socket go too
 
  private:
   std::optional<Process> server_;
