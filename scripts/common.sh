@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libgl-dev libegl-dev libegl1 libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libgtest-dev libbenchmark-dev libx11-dev libxrandr-dev
   xvfb xdotool x11-utils
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox
+  xserver-xorg-core xserver-xorg-video-dummy openbox
 )
 
 as_root() {
