@@ -107,7 +107,7 @@ field() { sed -n "s/^ $1: //p" "$scratch/info.txt"; }
 [ "$(field Package)" = gravity ] || fail "package name '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "package version '$(field Version)', not $version"
 depends=$(field Depends)
-for needed in libsdl2-2.0-0 libgl1 libc6 libstdc++6; do
+for needed in libsdl2-2.0-0 libgl1 libc6 libstdc++6 libxrandr2; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 dpkg-deb -c "$deb" | tee "$scratch/contents.txt"
