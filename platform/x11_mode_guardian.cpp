@@ -109,11 +109,11 @@ void RestoreDesktopMode(const ModeReport& report) {
   for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
     std::signal(signal, SIG_IGN);
   }
-  // Nothing of the program's stays open here but the socket: a pipe that the
-  // program's output goes to closes when the program ends.
+  // Nothing of the program's stays open here but the socket, as descriptor
+  // 3: a pipe that the program's output goes to closes when the program ends.
+  dup2(socket, 3);
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-  dup2(socket, 3);
   close_range(4, ~0U, 0);
   prctl(PR_SET_NAME, "gravity-mode");
 
