@@ -83,6 +83,10 @@ class XorgDisplayModeTest : public ::testing::Test {
   // Starts Xorg with modes of these rates at 1366 x 768, the desktop in the
   // first, and connects to it.
   void StartServer(const std::vector<int>& hertz) {
+    // Xorg opens the console's devices, which only root may do: other users
+    // skip these tests; for root, a server that cannot start is a failure
+    // where the test script promised a display.
+    if (geteuid() != 0) GTEST_SKIP() << "Xorg with the dummy video driver needs root";
     server_.emplace(hertz);
     GRAVITY_REQUIRE_X(!server_->name().empty(),
                       "Xorg with the dummy video driver cannot be started (needs root, "
