@@ -448,9 +448,9 @@ void PrintText(const bench::Report& r) {
   std::printf("isa       %s\n", r.isa.c_str());
   std::printf("threads   %d\n", r.threads);
   std::printf("fmaf      %.4f ns per dependent fused multiply-add\n", r.fmafLatencyNs);
-  std::printf("run       %.1f s (at most about %.0f s); medians with %s;\n", r.runS, r.maxTimeS,
-              r.intervalMethod.c_str());
-  std::printf("          ref ms: median of %d frames of the StepParticle loop\n\n", r.referenceFrames);
+  std::printf("run       %.1f s (at most about %g s)\n", r.runS, r.maxTimeS);
+  std::printf("medians  with %s; ref ms: %d frame%s of the StepParticle loop\n\n",
+              r.intervalMethod.c_str(), r.referenceFrames, r.referenceFrames == 1 ? "" : "s");
   std::printf("%6s %6s %-25s %-25s %-22s %6s %9s %8s %8s %9s\n", "n", "frames", "frame ms (95 %)",
               "ns per pair visit (95 %)", "ratio to bound (95 %)", "cv", "ref ms", "ref rat.", "speed-up",
               "helper");
@@ -475,11 +475,12 @@ void PrintText(const bench::Report& r) {
                 c.predictedMs, c.measuredMs.median, c.measuredMs.low, c.measuredMs.high, c.confirmFrames);
   }
   if (r.load.measured) {
-    std::printf("others   %.0f %% of a core, steal %.0f %% of a core: %.1f %% of the %d processor%s' time\n",
+    std::printf("\nothers    other programs %.0f %% of a core, steal %.0f %% of a core: %.1f %% of the processor time\n"
+                "          the run could use (%d processor%s); above %.0f %% the run counts as noisy\n",
                 100 * r.load.otherCores, 100 * r.load.stealCores, 100 * r.load.share, r.load.cpus,
-                r.load.cpus == 1 ? "" : "s");
+                r.load.cpus == 1 ? "" : "s", 100 * bench::kBusyShare);
   }
-  if (r.noisy) std::printf("noisy: see the warnings\n");
+  if (r.noisy) std::printf("noisy     yes: see the warnings above\n");
 }
 
 }  // namespace
@@ -568,7 +569,7 @@ int main(int argc, char** argv) {
   report.threads = StepThreads();
   report.referenceFrames = effort.referenceFrames;
   report.maxTimeS = maxTimeS;
-  report.intervalMethod = "95 % intervals of the median from order statistics (binomial ranks)";
+  report.intervalMethod = "95 % intervals from order statistics (binomial ranks)";
 
   bench::CountResult& count = report.count;
   count.capped = static_cast<std::int32_t>(counts.capped);
