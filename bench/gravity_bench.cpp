@@ -166,15 +166,15 @@ void Restore(const Store& s) {
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// One frame of StepParticles from the initial store, in ms. The helper is
-// idle before the clock starts, as it is in gravity after drawing a frame.
+// One frame of StepParticles from the initial store, in ms. Nothing waits
+// for the helper between frames, as nothing does in gravity: a helper still
+// busy with the last frame (one starved of processor time by other
+// programs) leaves the next frame to the main thread alone.
 double TimeStepFrame(const Store& initial, std::int32_t n) {
   Restore(initial);
-  WaitForStepHelper();
   const auto t0 = Clock::now();
   StepParticles(n);
   const auto t1 = Clock::now();
-  WaitForStepHelper();
   return Ms(t1 - t0);
 }
 
