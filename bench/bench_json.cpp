@@ -10,13 +10,14 @@
 namespace bench {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace {
 
-json Bounds(const Interval& i) { return json::array({i.low, i.high}); }
+ordered_json Bounds(const Interval& i) { return ordered_json::array({i.low, i.high}); }
 
 // The median under `name`, its interval under `name`_ci95.
-void PutInterval(json& j, const std::string& name, const Interval& i) {
+void PutInterval(ordered_json& j, const std::string& name, const Interval& i) {
   j[name] = i.median;
   j[name + "_ci95"] = Bounds(i);
 }
@@ -33,8 +34,8 @@ Interval GetInterval(const json& j, const std::string& name) {
 
 }  // namespace
 
-json ToJson(const Report& r) {
-  json j;
+ordered_json ToJson(const Report& r) {
+  ordered_json j;
   j["schema"] = r.schema;
   j["version"] = r.version;
   j["cpu"] = r.cpu;
@@ -57,7 +58,7 @@ json ToJson(const Report& r) {
                {"other_cores", r.load.otherCores},
                {"steal_cores", r.load.stealCores},
                {"share", r.load.share}};
-  json count;
+  ordered_json count;
   count["cost_n"] = r.count.costN;
   count["cost_threads"] = r.count.costThreads;
   PutInterval(count, "cost_ns", r.count.costNs);
@@ -65,9 +66,9 @@ json ToJson(const Report& r) {
   count["confirm_frames"] = r.count.confirmFrames;
   PutInterval(count, "measured_frame_ms", r.count.measuredMs);
   j["count"] = count;
-  json results = json::array();
+  ordered_json results = ordered_json::array();
   for (const SeriesResult& s : r.results) {
-    json e;
+    ordered_json e;
     const double pairs = static_cast<double>(s.n) * (s.n - 1);
     e["n"] = s.n;
     e["frames"] = s.frames;

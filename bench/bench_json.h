@@ -18,7 +18,8 @@ class BadReport : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-nlohmann::json ToJson(const Report& report);
+// The fields in a fixed order, the schema first.
+nlohmann::ordered_json ToJson(const Report& report);
 
 // Throws BadReport for anything that is not a schema 2 report.
 Report ReportFromJson(const nlohmann::json& json);

@@ -40,7 +40,7 @@ TEST(ReportJson, ReadsBackWhatItWrites) {
   EXPECT_DOUBLE_EQ(back.results[1].costNs.low, r.results[1].costNs.low);
   EXPECT_DOUBLE_EQ(back.results[1].frameMs.median, r.results[1].frameMs.median);
   // The fields of schema 1 keep their names and meaning.
-  const nlohmann::json j = ToJson(r);
+  const nlohmann::ordered_json j = ToJson(r);
   EXPECT_DOUBLE_EQ(j["results"][1]["frame_ms"].get<double>(), r.results[1].frameMs.median);
   EXPECT_DOUBLE_EQ(j["results"][1]["speedup"].get<double>(), 5);
   EXPECT_EQ(j["count_at_40ms"].get<int>(), 7500);
@@ -99,13 +99,13 @@ TEST(CompareReports, OnlyCountsBothHold) {
 }
 
 TEST(ReadReportFile, RefusesWhatIsNotASchema2Report) {
-  nlohmann::json schema3 = ToJson(MadeUpReport(0.6, 0.01));
+  nlohmann::ordered_json schema3 = ToJson(MadeUpReport(0.6, 0.01));
   schema3["schema"] = 3;
-  nlohmann::json schema1 = ToJson(MadeUpReport(0.6, 0.01));
+  nlohmann::ordered_json schema1 = ToJson(MadeUpReport(0.6, 0.01));
   schema1.erase("schema");
-  nlohmann::json missing = ToJson(MadeUpReport(0.6, 0.01));
+  nlohmann::ordered_json missing = ToJson(MadeUpReport(0.6, 0.01));
   missing.erase("cpu");
-  nlohmann::json wrongType = ToJson(MadeUpReport(0.6, 0.01));
+  nlohmann::ordered_json wrongType = ToJson(MadeUpReport(0.6, 0.01));
   wrongType["results"][0]["cost_ns_ci95"] = "narrow";
   const struct {
     const char* name;

@@ -53,9 +53,9 @@ Outcome RunBench(const std::vector<std::string>& args) {
 }
 
 TEST(GravityBenchCli, EveryBadInputGetsOneLineAndStatus2) {
-  nlohmann::json schema1 = bench::ToJson(MadeUpReport(0.6, 0.01));
+  nlohmann::ordered_json schema1 = bench::ToJson(MadeUpReport(0.6, 0.01));
   schema1.erase("schema");
-  nlohmann::json schema3 = bench::ToJson(MadeUpReport(0.6, 0.01));
+  nlohmann::ordered_json schema3 = bench::ToJson(MadeUpReport(0.6, 0.01));
   schema3["schema"] = 3;
   const std::string good = WriteReport("cli_good.json", MadeUpReport(0.6, 0.01));
   const std::string malformed = WriteFile("cli_malformed.json", "{\"schema\": 2,");
