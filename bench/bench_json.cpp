@@ -1,23 +1,22 @@
 #include "bench/bench_json.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
 namespace bench {
 
-using nlohmann::json;
-using nlohmann::ordered_json;
+// One JSON type for writing and reading: its code is in the program once.
+using json = nlohmann::ordered_json;
 
 namespace {
 
-ordered_json Bounds(const Interval& i) { return ordered_json::array({i.low, i.high}); }
+json Bounds(const Interval& i) { return json::array({i.low, i.high}); }
 
 // The median under `name`, its interval under `name`_ci95.
-void PutInterval(ordered_json& j, const std::string& name, const Interval& i) {
+void PutInterval(json& j, const std::string& name, const Interval& i) {
   j[name] = i.median;
   j[name + "_ci95"] = Bounds(i);
 }
@@ -34,8 +33,8 @@ Interval GetInterval(const json& j, const std::string& name) {
 
 }  // namespace
 
-ordered_json ToJson(const Report& r) {
-  ordered_json j;
+json ToJson(const Report& r) {
+  json j;
   j["schema"] = r.schema;
   j["version"] = r.version;
   j["cpu"] = r.cpu;
@@ -58,7 +57,7 @@ ordered_json ToJson(const Report& r) {
                {"other_cores", r.load.otherCores},
                {"steal_cores", r.load.stealCores},
                {"share", r.load.share}};
-  ordered_json count;
+  json count;
   count["cost_n"] = r.count.costN;
   count["cost_threads"] = r.count.costThreads;
   PutInterval(count, "cost_ns", r.count.costNs);
@@ -66,9 +65,9 @@ ordered_json ToJson(const Report& r) {
   count["confirm_frames"] = r.count.confirmFrames;
   PutInterval(count, "measured_frame_ms", r.count.measuredMs);
   j["count"] = count;
-  ordered_json results = ordered_json::array();
+  json results = json::array();
   for (const SeriesResult& s : r.results) {
-    ordered_json e;
+    json e;
     const double pairs = static_cast<double>(s.n) * (s.n - 1);
     e["n"] = s.n;
     e["frames"] = s.frames;
@@ -161,10 +160,15 @@ Report ReportFromJson(const json& j) {
 
 Report ReadReportFile(const std::string& path) {
   errno = 0;
-  std::ifstream file(path, std::ios::binary);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) throw BadReport(std::string("cannot be read: ") + (errno ? std::strerror(errno) : "no such file"));
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw BadReport("cannot be read");
+  std::string text;
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) throw BadReport("cannot be read");
   const json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) throw BadReport("is not JSON");
   return ReportFromJson(j);

@@ -22,7 +22,7 @@ class BadReport : public std::runtime_error {
 nlohmann::ordered_json ToJson(const Report& report);
 
 // Throws BadReport for anything that is not a schema 2 report.
-Report ReportFromJson(const nlohmann::json& json);
+Report ReportFromJson(const nlohmann::ordered_json& json);
 
 // Reads and checks a report file; throws BadReport saying what is wrong.
 Report ReadReportFile(const std::string& path);

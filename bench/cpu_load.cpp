@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sstream>
+#include <cstdlib>
 #include <vector>
 
 #if defined(_WIN32)
@@ -12,22 +12,26 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #endif
 
 namespace bench {
 
 std::optional<SystemTimes> ParseProcStat(std::string_view text, double ticksPerSecond) {
+  // "cpu" and a space, then the figures: user nice system idle iowait irq
+  // softirq steal; guest time is counted in user already, and kernels before
+  // 2.6.11 end before steal.
+  if (text.substr(0, 4) != "cpu " || !(ticksPerSecond > 0)) return std::nullopt;
   const std::size_t end = text.find('\n');
-  std::istringstream line(std::string(text.substr(0, end)));
-  std::string label;
-  if (!(line >> label) || label != "cpu" || !(ticksPerSecond > 0)) return std::nullopt;
-  // user nice system idle iowait irq softirq steal; guest time is counted
-  // in user already, and kernels before 2.6.11 end before steal.
+  const std::string line(text.substr(4, end == std::string_view::npos ? end : end - 4));
   std::vector<double> fields;
-  double value;
-  while (fields.size() < 8 && line >> value) fields.push_back(value);
+  const char* p = line.c_str();
+  while (fields.size() < 8) {
+    char* end = nullptr;
+    const double value = std::strtod(p, &end);
+    if (end == p) break;
+    fields.push_back(value);
+    p = end;
+  }
   if (fields.size() < 7) return std::nullopt;
   SystemTimes times;
   times.busy = (fields[0] + fields[1] + fields[2] + fields[5] + fields[6]) / ticksPerSecond;
@@ -60,8 +64,13 @@ std::optional<CpuSample> ReadCpuSample() {
   if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &processKernel, &processUser)) return std::nullopt;
   sample.process = Seconds(processKernel) + Seconds(processUser);
 #elif defined(__linux__)
-  std::ifstream file("/proc/stat");
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // The first line is all that is needed, and it is short.
+  char text[512] = {};
+  std::FILE* file = std::fopen("/proc/stat", "r");
+  if (!file) return std::nullopt;
+  const bool read = std::fgets(text, sizeof text, file) != nullptr;
+  std::fclose(file);
+  if (!read) return std::nullopt;
   const auto system = ParseProcStat(text, static_cast<double>(sysconf(_SC_CLK_TCK)));
   if (!system) return std::nullopt;
   sample.systemBusy = system->busy;

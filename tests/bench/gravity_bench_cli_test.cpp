@@ -121,7 +121,7 @@ TEST(GravityBenchCli, ComparesTwoFiles) {
 TEST(GravityBenchCli, AShortRunWritesOneJsonObject) {
   const Outcome o = RunBench({"--json", "--quick", "--max-time", "0.1", "2", "100"});
   ASSERT_EQ(o.status, 0) << o.err;
-  const nlohmann::json j = nlohmann::json::parse(o.out, nullptr, false);
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(o.out, nullptr, false);
   ASSERT_FALSE(j.is_discarded()) << o.out;
   EXPECT_EQ(j["schema"], 2);
   ASSERT_EQ(j["results"].size(), 2u);
