@@ -72,11 +72,11 @@ constexpr const char* kUsage =
     "\n"
     "Every frame starts from the initial store, so each frame of N particles\n"
     "does the same work. Frames of every N are timed in turn, after a warm-up,\n"
-    "until the 95 % interval of each N's median frame time is within +-1 % of\n"
-    "it and the median has not drifted (the first half of the frames against\n"
-    "the second), or the time for the run is up. Medians come with 95 %\n"
-    "intervals from order statistics, which assume nothing about how the\n"
-    "times are spread.\n"
+    "for half the time the run may take, then each N until the 95 % interval\n"
+    "of its median frame time is within +-1 % of it and the median has not\n"
+    "drifted (the first half of the frames against the second), or the time\n"
+    "is up. Medians come with 95 % intervals from order statistics, which\n"
+    "assume nothing about how the times are spread.\n"
     "\n"
     "For each N it reports:\n"
     "  frame_ms           ms per frame of StepParticles (median, 95 % interval)\n"
@@ -109,9 +109,10 @@ constexpr const char* kUsage =
     "  --json            write one JSON object instead of text (schema 2; the\n"
     "                    fields are listed in docs/gravity-bench-json.md)\n"
     "  --quick           a run of a few seconds, with fewer frames\n"
-    "  --max-time S      stop timing after about S seconds (default 20, 3\n"
-    "                    with --quick) even where the medians are not yet\n"
-    "                    known to +-1 %; a minimum of frames is always timed\n"
+    "  --max-time S      time frames for S / 2 seconds at least and S at most\n"
+    "                    (default 20, 3 with --quick), even where the medians\n"
+    "                    are not yet known to +-1 %; a minimum of frames is\n"
+    "                    always timed\n"
     "  --isa NAME        use the instruction-set path NAME (scalar, avx2,\n"
     "                    avx512) instead of the widest one this processor\n"
     "                    supports\n"
@@ -378,17 +379,18 @@ double TimeInto(const Store& initial, Series* s) {
 }
 
 void TimeSeries(const Store& initial, const std::vector<Series*>& series, const bench::StoppingRule& rule,
-                Clock::time_point deadline, Clock::time_point start, double maxTimeS, bench::ProgressLine* progress) {
+                const bench::TimeWindow& window, Clock::time_point start, double maxTimeS,
+                bench::ProgressLine* progress) {
   std::vector<bench::TimedSeries*> timed(series.begin(), series.end());
   bench::TimeUntilStable(
-      timed, rule,
+      timed, rule, window,
       [&](std::int32_t n) {
         for (Series* s : series) {
           if (s->n == n) return TimeInto(initial, s);
         }
         return 0.0;
       },
-      [deadline] { return Clock::now() >= deadline; },
+      [start] { return Seconds(Clock::now() - start); },
       [&](const bench::TimedSeries& worst, double halfWidth) {
         char text[160];
         std::snprintf(text, sizeof text,
@@ -529,14 +531,14 @@ int main(int argc, char** argv) {
     for (std::int32_t f = 0; f < effort.warmupFrames; ++f) TimeStepFrame(initial, s.n);
   }
 
-  // What is left for the frames once the confirming frames (at most 40 ms
-  // each, and a warm-up) and the second latency measurement are set aside.
+  // The frames are timed for at least half the run's time and stop at the
+  // latest when what is left is needed for the confirming frames (at most
+  // 40 ms each, and a warm-up) and the second latency measurement.
   const double reserveS = (effort.confirmFrames + 1) * kFrameBudgetMs * 1e-3 + 0.2;
-  const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(std::max(0.0, maxTimeS - reserveS)));
+  const bench::TimeWindow window{maxTimeS / 2, std::max(0.0, maxTimeS - reserveS)};
   std::vector<Series*> timed;
   for (Series& s : series) timed.push_back(&s);
-  TimeSeries(initial, timed, effort.rule, deadline, start, maxTimeS, &progress);
+  TimeSeries(initial, timed, effort.rule, window, start, maxTimeS, &progress);
 
   // The count, from the cost at 7500 on the path frames of 2500 and more
   // take; only when no count fits there, from the one-thread path below it.
@@ -555,7 +557,7 @@ int main(int argc, char** argv) {
     costSeries = &series.back();
     costThreads = 1;
     for (std::int32_t f = 0; f < effort.warmupFrames; ++f) TimeStepFrame(initial, costSeries->n);
-    TimeSeries(initial, {costSeries}, effort.rule, deadline, start, maxTimeS, &progress);
+    TimeSeries(initial, {costSeries}, effort.rule, {0, window.maxS}, start, maxTimeS, &progress);
     paths.push_back({2, costSeries->n, costMsOf(*costSeries)});
     counts = bench::CountsAtBudget(paths, kFrameBudgetMs, maxParticles);
   }

@@ -2,13 +2,14 @@
 
 namespace bench {
 
-void TimeUntilStable(const std::vector<TimedSeries*>& series, const StoppingRule& rule,
-                     const std::function<double(std::int32_t n)>& timeFrame, const std::function<bool()>& timeIsUp,
+void TimeUntilStable(const std::vector<TimedSeries*>& series, const StoppingRule& rule, const TimeWindow& window,
+                     const std::function<double(std::int32_t n)>& timeFrame, const std::function<double()>& elapsedS,
                      const std::function<void(const TimedSeries& worst, double halfWidth)>& onRound) {
   for (;;) {
+    const bool early = elapsedS() < window.minS;
     bool any = false;
     for (TimedSeries* s : series) {
-      if (s->stable) continue;
+      if (s->stable && !early) continue;
       any = true;
       s->frameMs.push_back(timeFrame(s->n));
       s->stable = IsStable(s->frameMs, rule);
@@ -18,7 +19,7 @@ void TimeUntilStable(const std::vector<TimedSeries*>& series, const StoppingRule
     for (const TimedSeries* s : series) {
       allHaveMinimum = allHaveMinimum && static_cast<std::int64_t>(s->frameMs.size()) >= rule.minFrames;
     }
-    if (allHaveMinimum && timeIsUp()) return;
+    if (allHaveMinimum && elapsedS() >= window.maxS) return;
     if (onRound) {
       const TimedSeries* worst = nullptr;
       double worstWidth = -1;
