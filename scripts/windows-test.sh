@@ -27,12 +27,14 @@ for arg in "$@"; do
 done
 
 # Debian packages of the Windows check, beyond those of the Linux build:
-# the compiler (posix thread model, for std::thread), Wine for 64-bit
-# programs, and for the smoke test an X server, key presses and screenshots.
+# the compiler (posix thread model, for std::thread), the sources and headers
+# the cross build takes from the host (GoogleTest, nlohmann-json for
+# gravity-bench), Wine for 64-bit programs, and for the smoke test an X
+# server, key presses and screenshots.
 # Wine draws through the host's Mesa and X libraries, listed for machines
 # where nothing else brought them in.
 WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix googletest wine wine64
+  g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine wine64
   xvfb xdotool imagemagick
   libgl1-mesa-dri libglx-mesa0 libxrandr2 libxrender1 libxi6 libxcursor1 libxinerama1
   libxcomposite1 libxxf86vm1

@@ -1,0 +1,61 @@
+// Reports and report files made up by the benchmark's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/bench_json.h"
+#include "bench/bench_report.h"
+
+namespace bench_test {
+
+// A report of two counts whose cost per pair visit is `cost` ns with a 95 %
+// interval of +-`halfWidth` (a share) around it.
+inline bench::Report MadeUpReport(double cost, double halfWidth, const std::string& isa = "avx512",
+                                  std::int32_t threads = 2, const std::string& cpu = "Test CPU") {
+  bench::Report r;
+  r.version = "1.1.0";
+  r.cpu = cpu;
+  r.compiler = "GCC 12.2.0";
+  r.flags = "-O3";
+  r.isa = isa;
+  r.threads = threads;
+  r.fmafLatencyNs = 1.1;
+  r.minFrames = 30;
+  r.referenceFrames = 3;
+  r.maxTimeS = 20;
+  r.runS = 4.5;
+  r.intervalMethod = "order statistics";
+  r.load = {2, 0.01, 0, 0.005, true};
+  for (std::int32_t n : {1000, 7500}) {
+    bench::SeriesResult s;
+    s.n = n;
+    s.frames = 30;
+    s.costNs = {cost, cost * (1 - halfWidth), cost * (1 + halfWidth)};
+    const double pairs = static_cast<double>(n) * (n - 1);
+    s.frameMs = {cost * pairs * 1e-6, s.costNs.low * pairs * 1e-6, s.costNs.high * pairs * 1e-6};
+    s.boundMs = pairs / 2 * 1.1e-6;
+    s.ratioToBound = {s.frameMs.median / s.boundMs, s.frameMs.low / s.boundMs, s.frameMs.high / s.boundMs};
+    s.referenceMs = 5 * s.frameMs.median;
+    r.results.push_back(s);
+  }
+  r.count = {7500, 8000, 7500, threads, r.results.back().costNs, 30, 15, r.results.back().frameMs};
+  return r;
+}
+
+// Writes `text` to a file of the test's own and returns its path.
+inline std::string WriteFile(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + "gravity_bench_" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+inline std::string WriteReport(const std::string& name, const bench::Report& r) {
+  return WriteFile(name, bench::ToJson(r).dump());
+}
+
+}  // namespace bench_test
