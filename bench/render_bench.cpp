@@ -38,10 +38,7 @@ constexpr std::int32_t kScreenHeight = 768;
 
 // The cloud as it starts: every particle near the screen centre.
 void PrepareStore() {
-  simulation::screenWidth = kScreenWidth;
-  simulation::screenHeight = kScreenHeight;
-  simulation::centreX = kScreenWidth / 2;
-  simulation::centreY = kScreenHeight / 2;
+  simulation::SetScreenSize(kScreenWidth, kScreenHeight);
   simulation::BuildParticleStore();
 }
 
