@@ -1,5 +1,7 @@
 #include "platform/keep_freed_memory.h"
 
+// Any C library header defines __GLIBC__ where the library is glibc.
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
