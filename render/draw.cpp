@@ -74,12 +74,14 @@ void AddSmallOval(const OvalPlace& place) {
   oval.g = layer.current.g;
   oval.b = layer.current.b;
   oval.a = layer.current.a;
-  // The square the shaders draw: side ceil(reach / 128) + 1 pixels about C,
-  // at least half a pixel wider on each side than any vertex reaches. Its
-  // half side is 128 side grid steps, so the test stays in integers.
-  const std::int32_t side = (std::max(o.x[0], o.y[0]) + 127) / 128 + 1;
+  // The square the shaders draw: side ceil(reach / half a pixel) + 1 pixels
+  // about C, at least half a pixel wider on each side than any vertex
+  // reaches. Its half side is a whole number of grid steps, so the test
+  // stays in integers.
+  constexpr std::int32_t kHalfPixel = kSubpixels / 2;
+  const std::int32_t side = (std::max(o.x[0], o.y[0]) + kHalfPixel - 1) / kHalfPixel + 1;
   oval.side = static_cast<std::uint8_t>(side);
-  const std::int64_t half = std::int64_t{kSubpixels / 2} * side;
+  const std::int64_t half = std::int64_t{kHalfPixel} * side;
   const std::int64_t right = std::int64_t{kSubpixels} * layer.target.width;
   const std::int64_t bottom = std::int64_t{kSubpixels} * layer.target.height;
   const bool point = static_cast<float>(side) <= layer.target.maxPointSize &&

@@ -51,10 +51,11 @@ void main() {
 }
 )";
 
-// What the oval shaders share, written from render/oval_coverage.h's
-// tables ahead of each one's source: the grid, and the 12-vertex oval's
-// vertices relative to its centre (y down the screen, as GL's pixel rows
-// are turned) from the offsets x = (x0, x1, x2) and y = (y0, y1, y2).
+// What the oval shaders share, written from render/oval_coverage.h ahead of
+// each one's source: the grid, and the 12-vertex oval's vertices from
+// kSmallOvalVertexTable, relative to the centre and with y down the screen
+// (the table's y runs up), given the offsets x = (x0, x1, x2) and
+// y = (y0, y1, y2).
 std::string OvalShaderPrefix() {
   std::string prefix = "#version 330 core\n";
   prefix += "const int ovalSubpixels = " + std::to_string(kSubpixels) + ";\n";
@@ -326,11 +327,12 @@ bool InitDrawing(std::int32_t width, std::int32_t height, std::string* error) {
     if (error) *error = "the drawing area is empty";
     return false;
   }
+  const std::string ovalPrefix = OvalShaderPrefix();
   if (!BuildProgram(kPolygonVertexShader, kPolygonFragmentShader, "polygon",
                     &objects.polygonProgram, error) ||
-      !BuildProgram((OvalShaderPrefix() + kOvalVertexShader).c_str(),
-                    (OvalShaderPrefix() + kOvalFragmentShader).c_str(), "oval",
-                    &objects.ovalProgram, error)) {
+      !BuildProgram((ovalPrefix + kOvalVertexShader).c_str(),
+                    (ovalPrefix + kOvalFragmentShader).c_str(), "oval", &objects.ovalProgram,
+                    error)) {
     ShutdownDrawing();
     return false;
   }
