@@ -86,11 +86,7 @@ std::vector<std::string> CoveredPixels(const std::vector<std::uint8_t>& rgba) {
 // drawn exactly once, so none reads more than one fifth.
 TEST_F(DrawPixels, SmallOvalsCoverTheirPixelsOnceEach) {
   for (const oval_cases::HandCase& c : oval_cases::HandCases()) {
-    Fill(0, 0, 0);
-    render::SetBlendMode(render::kBlendAdditive);
-    render::SetAlpha(0.2f);
-    render::SetColor(255, 255, 255);
-    render::DrawOval(c.x, c.y, c.width, c.height);
+    DrawWhiteOvalOnBlack(c.x, c.y, c.width, c.height, 0.2f);
     EXPECT_EQ(CoveredPixels(ReadAll()), c.pixels) << c.name;
   }
 }
