@@ -20,9 +20,10 @@
 int main() {
   using namespace simulation;
 
-  if (!platform::DesktopSize(&screenWidth, &screenHeight)) return 1;
-  centreX = screenWidth / 2;
-  centreY = screenHeight / 2;
+  std::int32_t desktopWidth = 0;
+  std::int32_t desktopHeight = 0;
+  if (!platform::DesktopSize(&desktopWidth, &desktopHeight)) return 1;
+  SetScreenSize(desktopWidth, desktopHeight);
 
   platform::SelectDrawingLayer(platform::kBackBufferFlag);
   if (!platform::OpenGraphicsMode(screenWidth, screenHeight, 32, 60, platform::kBackBufferFlag)) {

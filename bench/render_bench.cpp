@@ -24,10 +24,7 @@
 #include "simulation/particles.h"
 
 #if GRAVITY_BENCH_GL
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include "platform/keep_freed_memory.h"
 #include "tests/support/gl_test_context.h"
 #endif
 
@@ -38,10 +35,7 @@ constexpr std::int32_t kScreenHeight = 768;
 
 // The cloud as it starts: every particle near the screen centre.
 void PrepareStore() {
-  simulation::screenWidth = kScreenWidth;
-  simulation::screenHeight = kScreenHeight;
-  simulation::centreX = kScreenWidth / 2;
-  simulation::centreY = kScreenHeight / 2;
+  simulation::SetScreenSize(kScreenWidth, kScreenHeight);
   simulation::BuildParticleStore();
 }
 
@@ -110,13 +104,7 @@ BENCHMARK(BM_RecordHudText)->Unit(benchmark::kMicrosecond);
 
 #if GRAVITY_BENCH_GL
 void DrawFrames(benchmark::State& state, render::OvalFunction oval) {
-#if defined(__GLIBC__)
-  // As the program does: llvmpipe allocates and frees its scene memory at
-  // every draw, and glibc would otherwise hand it back to the kernel each
-  // time, so that the next frame page-faults it in again.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
+  platform::KeepFreedMemory();  // as the program does
   std::string reason;
   if (!test_support::AcquireGlCanvas(kScreenWidth, kScreenHeight, &reason) ||
       !render::InitDrawing(kScreenWidth, kScreenHeight, &reason)) {

@@ -22,6 +22,4 @@ long double RandomRange(double low, double high, const UnitSource& unit) {
   return static_cast<long double>(high) + u * (static_cast<long double>(low) - high);
 }
 
-long double RandomRange(double low, double high) { return RandomRange(low, high, RandomUnit); }
-
 }  // namespace platform

@@ -31,6 +31,5 @@ double RandomUnit();
 // u one draw of `unit`. The result is returned at extended precision: it is
 // not rounded to double on the way back.
 long double RandomRange(double low, double high, const UnitSource& unit);
-long double RandomRange(double low, double high);
 
 }  // namespace platform

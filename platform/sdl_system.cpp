@@ -6,10 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
+#include "platform/keep_freed_memory.h"
 #include "platform/system.h"
 #include "platform/x11_errors.h"
 #include "platform/x11_mode_guardian.h"
@@ -47,17 +45,6 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
-// A software GL driver (Mesa's llvmpipe) allocates and frees its scene
-// memory every frame; by default glibc hands it back to the kernel each time
-// and the next frame pays for the page faults again, a third of its time.
-// Keeping freed memory in the heap costs nothing on a hardware driver.
-void KeepFreedMemory() {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
 }
 
 // What was tried when no display could be opened: X's DISPLAY, and

@@ -1,8 +1,8 @@
 // What each operating system's layer supplies: the desktop, one fullscreen
 // window with an OpenGL 3.3 core context, its messages, the clocks.
 //
-// Implemented once per platform (sdl_system.cpp over SDL2; a Windows layer
-// over Win32 and WGL fits the same declarations). Nothing outside platform/
+// Implemented once per platform: sdl_system.cpp over SDL2 on Linux,
+// win32_system.cpp over Win32 and WGL on Windows. Nothing outside platform/
 // includes a window-system header; the rest of the program reaches this
 // through graphics.h and the clock and counter functions below.
 #pragma once

@@ -48,8 +48,6 @@ void DestroyCanvas() {
   canvas = Canvas{};
 }
 
-std::int32_t CanvasWidth() { return canvas.width; }
-std::int32_t CanvasHeight() { return canvas.height; }
 std::uint32_t CanvasFramebuffer() { return canvas.framebuffer; }
 
 void ClearCanvas() {

@@ -19,8 +19,6 @@ namespace render {
 bool CreateCanvas(std::int32_t width, std::int32_t height, std::string* error);
 void DestroyCanvas();
 
-std::int32_t CanvasWidth();
-std::int32_t CanvasHeight();
 // The GL framebuffer object behind the canvas, 0 before CreateCanvas.
 std::uint32_t CanvasFramebuffer();
 

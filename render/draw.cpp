@@ -61,11 +61,11 @@ void AddQuad(float x0, float y0, float x1, float y1) {
 // A 12-vertex oval, which the GL side tests pixel by pixel: as a point
 // where the driver draws points that large and the point stays on the
 // canvas, else as a quad, which GL clips at the border.
-void AddSmallOval(double rx, double ry, double cx, double cy) {
-  const SmallOvalOffsets o = SmallOffsets(rx, ry);
+void AddSmallOval(const OvalPlace& place) {
+  const SmallOvalOffsets o = SmallOffsets(place.radiusX, place.radiusY);
   OvalInstance oval{};
-  oval.centreX = static_cast<std::int32_t>(RoundToGrid(kSubpixels * cx));
-  oval.centreY = static_cast<std::int32_t>(RoundToGrid(kSubpixels * cy));
+  oval.centreX = static_cast<std::int32_t>(SnapToGrid(place.centreX));
+  oval.centreY = static_cast<std::int32_t>(SnapToGrid(place.centreY));
   for (int k = 0; k < 3; ++k) {
     oval.offsetX[k] = static_cast<std::int16_t>(o.x[k]);
     oval.offsetY[k] = static_cast<std::int16_t>(o.y[k]);
@@ -74,11 +74,14 @@ void AddSmallOval(double rx, double ry, double cx, double cy) {
   oval.g = layer.current.g;
   oval.b = layer.current.b;
   oval.a = layer.current.a;
-  // The square the shaders draw: side ceil(reach / 128) + 1 pixels about C,
-  // at least half a pixel wider on each side than any vertex reaches. Its
-  // half side is 128 side grid steps, so the test stays in integers.
-  const std::int32_t side = (std::max(o.x[0], o.y[0]) + 127) / 128 + 1;
-  const std::int64_t half = std::int64_t{kSubpixels / 2} * side;
+  // The square the shaders draw: side ceil(reach / half a pixel) + 1 pixels
+  // about C, at least half a pixel wider on each side than any vertex
+  // reaches. Its half side is a whole number of grid steps, so the test
+  // stays in integers.
+  constexpr std::int32_t kHalfPixel = kSubpixels / 2;
+  const std::int32_t side = (std::max(o.x[0], o.y[0]) + kHalfPixel - 1) / kHalfPixel + 1;
+  oval.side = static_cast<std::uint8_t>(side);
+  const std::int64_t half = std::int64_t{kHalfPixel} * side;
   const std::int64_t right = std::int64_t{kSubpixels} * layer.target.width;
   const std::int64_t bottom = std::int64_t{kSubpixels} * layer.target.height;
   const bool point = static_cast<float>(side) <= layer.target.maxPointSize &&
@@ -140,29 +143,21 @@ void DrawRect(float x, float y, float width, float height) {
 }
 
 void DrawOval(float x, float y, float width, float height) {
-  // The far corner is checked too: x and width may each be finite while
-  // their sum is not.
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(x + width) ||
-      !std::isfinite(y + height)) {
-    return;
-  }
-  const double rx = 0.5 * width;
-  const double ry = 0.5 * height;
-  const double cx = x + rx;
-  const double cy = y + ry;
+  OvalPlace place;
+  if (!PlaceOval(x, y, width, height, &place)) return;
   // No vertex reaches more than 1/256 pixel past the box of the radii, so
   // a box that holds no pixel centre of the canvas has nothing to draw.
-  const double ax = std::fabs(rx);
-  const double ay = std::fabs(ry);
-  if (!(cx + ax > 0.0 && cx - ax < layer.target.width && cy + ay > 0.0 &&
-        cy - ay < layer.target.height)) {
+  const double ax = std::fabs(place.radiusX);
+  const double ay = std::fabs(place.radiusY);
+  if (!(place.centreX + ax > 0.0 && place.centreX - ax < layer.target.width &&
+        place.centreY + ay > 0.0 && place.centreY - ay < layer.target.height)) {
     return;
   }
-  if (OvalVertexCount(rx, ry) == kSmallOvalVertices) {
-    AddSmallOval(rx, ry, cx, cy);
+  if (OvalVertexCount(place.radiusX, place.radiusY) == kSmallOvalVertices) {
+    AddSmallOval(place);
     return;
   }
-  if (!MakeOvalPolygon(x, y, width, height, &layer.largeOval)) return;
+  MakeOvalPolygon(place, &layer.largeOval);
   ForEachCoveredSpan(layer.largeOval, layer.target.width, layer.target.height,
                      [](std::int32_t row, std::int32_t first, std::int32_t last) {
                        AddQuad(static_cast<float>(first), static_cast<float>(row),

@@ -34,8 +34,10 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 12, "the GL vertex layout assumes 12 bytes");
 
-// A 12-vertex oval: its centre in grid steps (1/256 pixel) and the offsets
-// of render/oval_coverage.h's SmallOvalOffsets (each at most 4096).
+// A 12-vertex oval: its centre in grid steps (1/256 pixel), the offsets
+// of render/oval_coverage.h's SmallOvalOffsets (each at most 4096), and the
+// side in pixels of the square about the centre that the GL side draws it
+// as, which holds every pixel the oval covers.
 struct OvalInstance {
   std::int32_t centreX;
   std::int32_t centreY;
@@ -45,8 +47,9 @@ struct OvalInstance {
   std::uint8_t g;
   std::uint8_t b;
   std::uint8_t a;
+  std::uint8_t side;
 };
-static_assert(sizeof(OvalInstance) == 24, "the GL oval layout assumes 24 bytes");
+static_assert(sizeof(OvalInstance) == 28, "the GL oval layout assumes 28 bytes");
 
 using VertexIndex = std::uint16_t;
 

@@ -26,6 +26,7 @@
 #include "render/canvas.h"
 #include "render/draw.h"
 #include "render/gl.h"
+#include "render/oval_coverage.h"
 
 namespace render {
 namespace {
@@ -50,48 +51,64 @@ void main() {
 }
 )";
 
-// One oval: a point of side ceil(reach / 128) + 1 pixels about its centre,
-// or, with `quads`, the same square as a strip of two triangles (drawn
-// instanced, one instance per oval). The parts of the edge test that do not
-// depend on the pixel are worked out here, once per oval: for edge k from
-// vertex A to B, d = B - A, the pixel centre P (relative to the centre C)
-// passes when d.y P.x - d.x P.y >= d.y A.x - d.x A.y + (0 if the edge covers
-// its ties, else 1). Opposite edges have opposite d, so the fragment shader
-// needs only d of edges 0 to 5.
-constexpr const char* kOvalVertexShader = R"(#version 330 core
+// What the oval shaders share, written from render/oval_coverage.h ahead of
+// each one's source: the grid, and the 12-vertex oval's vertices from
+// kSmallOvalVertexTable, relative to the centre and with y down the screen
+// (the table's y runs up), given the offsets x = (x0, x1, x2) and
+// y = (y0, y1, y2).
+std::string OvalShaderPrefix() {
+  std::string prefix = "#version 330 core\n";
+  prefix += "const int ovalSubpixels = " + std::to_string(kSubpixels) + ";\n";
+  prefix += "const int ovalVertexCount = " + std::to_string(kSmallOvalVertices) + ";\n";
+  prefix += "ivec2[ovalVertexCount] ovalVertices(ivec3 x, ivec3 y) {\n";
+  prefix += "  return ivec2[ovalVertexCount](";
+  // One offset as GLSL: sign * component, the y flipped.
+  const auto term = [](std::int32_t sign, std::int32_t at, char axis) {
+    if (sign == 0) return std::string("0");
+    return std::string(sign < 0 ? "-" : "") + axis + "." + "xyz"[at];
+  };
+  const char* separator = "";
+  for (const SmallOvalVertex& v : kSmallOvalVertexTable) {
+    prefix += separator;
+    prefix += "ivec2(" + term(v.xSign, v.xAt, 'x') + ", " + term(-v.ySign, v.yAt, 'y') + ")";
+    separator = ", ";
+  }
+  prefix += ");\n}\n";
+  return prefix;
+}
+
+// One oval: a point of `side` pixels about its centre, or, with `quads`,
+// the same square as a strip of two triangles (drawn instanced, one
+// instance per oval). The parts of the edge test that do not depend on the
+// pixel are worked out here, once per oval: for edge k from vertex A to B,
+// d = B - A, the pixel centre P (relative to the centre C) passes when
+// d.y P.x - d.x P.y >= d.y A.x - d.x A.y + (0 if the edge covers its ties,
+// else 1).
+constexpr const char* kOvalVertexShader = R"(
 layout(location = 0) in ivec2 centre;
 layout(location = 1) in ivec3 offsetX;
 layout(location = 2) in ivec3 offsetY;
 layout(location = 3) in vec4 color;
+layout(location = 4) in int side;
 uniform vec2 pixelToClipScale;
 uniform vec2 pixelToClipOffset;
 uniform bool quads;
 flat out ivec2 ovalCentre;
 flat out ivec3 ovalX;
 flat out ivec3 ovalY;
-flat out int passAt[12];
+flat out int passAt[ovalVertexCount];
 flat out vec4 ovalColor;
 void main() {
-  float side = ceil(float(max(offsetX.x, offsetY.x)) / 128.0) + 1.0;
-  vec2 at = vec2(centre) / 256.0;
+  vec2 at = vec2(centre) / float(ovalSubpixels);
   if (quads) {
-    at += (vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) - 0.5) * side;
+    at += (vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) - 0.5) * float(side);
   }
   gl_Position = vec4(at * pixelToClipScale + pixelToClipOffset, 0.0, 1.0);
-  gl_PointSize = side;
-  int x0 = offsetX.x;
-  int x1 = offsetX.y;
-  int x2 = offsetX.z;
-  int y0 = offsetY.x;
-  int y1 = offsetY.y;
-  int y2 = offsetY.z;
-  // Vertex k relative to C, y down the screen.
-  ivec2 v[12] = ivec2[12](ivec2(x0, 0), ivec2(x1, -y2), ivec2(x2, -y1), ivec2(0, -y0),
-                          ivec2(-x2, -y1), ivec2(-x1, -y2), ivec2(-x0, 0), ivec2(-x1, y2),
-                          ivec2(-x2, y1), ivec2(0, y0), ivec2(x2, y1), ivec2(x1, y2));
-  for (int k = 0; k < 12; ++k) {
+  gl_PointSize = float(side);
+  ivec2 v[ovalVertexCount] = ovalVertices(offsetX, offsetY);
+  for (int k = 0; k < ovalVertexCount; ++k) {
     ivec2 a = v[k];
-    ivec2 d = v[(k + 1) % 12] - a;
+    ivec2 d = v[(k + 1) % ovalVertexCount] - a;
     bool coversTies = d.y > 0 || (d.y == 0 && d.x <= 0);
     passAt[k] = d.y * a.x - d.x * a.y + (coversTies ? 0 : 1);
   }
@@ -102,35 +119,34 @@ void main() {
 }
 )";
 
-// The coverage rule: the pixel centre against the 12 edges, in grid steps
-// relative to the oval's centre (y down the screen).
-constexpr const char* kOvalFragmentShader = R"(#version 330 core
+// The coverage rule: the pixel centre against every edge, in grid steps
+// relative to the oval's centre (y down the screen). The oval is symmetric
+// about its centre, so edge k + n / 2 runs opposite to edge k: one d serves
+// both.
+constexpr const char* kOvalFragmentShader = R"(
 flat in ivec2 ovalCentre;
 flat in ivec3 ovalX;
 flat in ivec3 ovalY;
-flat in int passAt[12];
+flat in int passAt[ovalVertexCount];
 flat in vec4 ovalColor;
 uniform int canvasHeight;
 out vec4 fragColor;
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
-  ivec2 p = ivec2(pixel.x, canvasHeight - 1 - pixel.y) * 256 + 128 - ovalCentre;
-  // d of edges 0 to 5 from the offsets (x0, x1, x2) and (y0, y1, y2); edge
-  // k + 6 runs the other way.
-  ivec2 dx = ovalX.yz - ovalX.xy;  // x1 - x0, x2 - x1
-  ivec2 dy = ovalY.yx - ovalY.zy;  // y1 - y2, y0 - y1
-  ivec2 d[6] = ivec2[6](ivec2(dx.x, -ovalY.z), ivec2(dx.y, -dy.x), ivec2(-ovalX.z, -dy.y),
-                        ivec2(-ovalX.z, dy.y), ivec2(dx.y, dy.x), ivec2(dx.x, ovalY.z));
+  ivec2 p = ivec2(pixel.x, canvasHeight - 1 - pixel.y) * ovalSubpixels + ovalSubpixels / 2 -
+            ovalCentre;
+  ivec2 v[ovalVertexCount] = ovalVertices(ovalX, ovalY);
+  const int edgePairs = ovalVertexCount / 2;
   bool inside = true;
-  for (int k = 0; k < 6; ++k) {
-    int s = d[k].y * p.x - d[k].x * p.y;
-    inside = inside && s >= passAt[k] && -s >= passAt[k + 6];
+  for (int k = 0; k < edgePairs; ++k) {
+    ivec2 d = v[k + 1] - v[k];
+    int s = d.y * p.x - d.x * p.y;
+    inside = inside && s >= passAt[k] && -s >= passAt[k + edgePairs];
   }
   if (!inside) discard;
   fragColor = ovalColor;
 }
 )";
-
 
 struct GlObjects {
   bool ready = false;
@@ -224,6 +240,8 @@ void OvalAttributes(std::size_t first) {
   gl::VertexAttribIPointer(2, 3, GL_SHORT, sizeof(OvalInstance), at(offsetof(OvalInstance, offsetY)));
   gl::VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(OvalInstance),
                           at(offsetof(OvalInstance, r)));
+  gl::VertexAttribIPointer(4, 1, GL_UNSIGNED_BYTE, sizeof(OvalInstance),
+                           at(offsetof(OvalInstance, side)));
 }
 
 // Sets every piece of GL state the draw depends on, whatever the canvas,
@@ -294,7 +312,7 @@ void DrawBatchWithGl(const DrawBatch& batch) {
 void SetUpOvalArray(GLuint array, GLuint divisor) {
   gl::BindVertexArray(array);
   gl::BindBuffer(GL_ARRAY_BUFFER, objects.ovalBuffer);
-  for (GLuint location = 0; location < 4; ++location) {
+  for (GLuint location = 0; location < 5; ++location) {
     gl::EnableVertexAttribArray(location);
     gl::VertexAttribDivisor(location, divisor);
   }
@@ -309,9 +327,12 @@ bool InitDrawing(std::int32_t width, std::int32_t height, std::string* error) {
     if (error) *error = "the drawing area is empty";
     return false;
   }
+  const std::string ovalPrefix = OvalShaderPrefix();
   if (!BuildProgram(kPolygonVertexShader, kPolygonFragmentShader, "polygon",
                     &objects.polygonProgram, error) ||
-      !BuildProgram(kOvalVertexShader, kOvalFragmentShader, "oval", &objects.ovalProgram, error)) {
+      !BuildProgram((ovalPrefix + kOvalVertexShader).c_str(),
+                    (ovalPrefix + kOvalFragmentShader).c_str(), "oval", &objects.ovalProgram,
+                    error)) {
     ShutdownDrawing();
     return false;
   }

@@ -53,38 +53,25 @@ SmallOvalOffsets SmallOffsets(double rx, double ry) {
            static_cast<std::int32_t>(RoundToGrid(ay * 0.5))}};
 }
 
-bool MakeOvalPolygon(float x, float y, float width, float height, OvalPolygon* polygon) {
-  // The far corner is checked too: x and width may each be finite while
-  // their sum is not.
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(x + width) ||
-      !std::isfinite(y + height)) {
-    return false;
-  }
-  const double rx = 0.5 * width;
-  const double ry = 0.5 * height;
-  const double cx = x + rx;
-  const double cy = y + ry;
-  if (std::fabs(cx) > kMaxOvalReach || std::fabs(cy) > kMaxOvalReach ||
-      std::fabs(rx) > kMaxOvalReach || std::fabs(ry) > kMaxOvalReach) {
-    return false;
-  }
-  polygon->centreX = RoundToGrid(kSubpixels * cx);
-  polygon->centreY = RoundToGrid(kSubpixels * cy);
+void MakeOvalPolygon(const OvalPlace& place, OvalPolygon* polygon) {
+  const double rx = place.radiusX;
+  const double ry = place.radiusY;
+  polygon->centreX = SnapToGrid(place.centreX);
+  polygon->centreY = SnapToGrid(place.centreY);
   const std::int32_t n = OvalVertexCount(rx, ry);
   polygon->x.resize(static_cast<std::size_t>(n));
   polygon->y.resize(static_cast<std::size_t>(n));
   // Vertex k at offset (X, Y) from the centre, Y up the screen.
-  const auto place = [polygon](std::size_t k, std::int64_t offsetX, std::int64_t offsetY) {
+  const auto put = [polygon](std::size_t k, std::int64_t offsetX, std::int64_t offsetY) {
     polygon->x[k] = polygon->centreX + offsetX;
     polygon->y[k] = polygon->centreY - offsetY;  // y grows down the screen
   };
   if (n == kSmallOvalVertices) {
     const SmallOvalOffsets o = SmallOffsets(rx, ry);
-    const std::int64_t xs[12] = {o.x[0], o.x[1], o.x[2], 0, -o.x[2], -o.x[1],
-                                 -o.x[0], -o.x[1], -o.x[2], 0, o.x[2], o.x[1]};
-    const std::int64_t ys[12] = {0, o.y[2], o.y[1], o.y[0], o.y[1], o.y[2],
-                                 0, -o.y[2], -o.y[1], -o.y[0], -o.y[1], -o.y[2]};
-    for (std::size_t k = 0; k < 12; ++k) place(k, xs[k], ys[k]);
+    std::size_t k = 0;
+    for (const SmallOvalVertex& v : kSmallOvalVertexTable) {
+      put(k++, std::int64_t{v.xSign} * o.x[v.xAt], std::int64_t{v.ySign} * o.y[v.yAt]);
+    }
   } else {
     // The first quadrant from the C library; the others are quarter turns
     // of it, so the polygon is exactly symmetric.
@@ -97,11 +84,17 @@ bool MakeOvalPolygon(float x, float y, float width, float height, OvalPolygon* p
       const double s = std::sin(angle);
       const double unit[4][2] = {{c, s}, {-s, c}, {-c, -s}, {s, -c}};
       for (std::int32_t q = 0; q < 4; ++q) {
-        place(static_cast<std::size_t>(q * quarter + j), RoundToGrid(ax * unit[q][0]),
-              RoundToGrid(ay * unit[q][1]));
+        put(static_cast<std::size_t>(q * quarter + j), RoundToGrid(ax * unit[q][0]),
+            RoundToGrid(ay * unit[q][1]));
       }
     }
   }
+}
+
+bool MakeOvalPolygon(float x, float y, float width, float height, OvalPolygon* polygon) {
+  OvalPlace place;
+  if (!PlaceOval(x, y, width, height, &place)) return false;
+  MakeOvalPolygon(place, polygon);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // same test for the ovals they draw.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -40,17 +41,65 @@ inline std::int64_t RoundToGrid(double v) {
   return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
-// The vertex offsets of a 12-vertex oval from its centre, in grid steps:
-// x[0..2] = round(256 |rx| * {1, sqrt(3) / 2, 1 / 2}) and y[0..2] the same
-// for |ry|. Vertex k sits at (centre x + X_k, centre y - Y_k) with
-//   (X_k, Y_k) = (x0, 0) (x1, y2) (x2, y1) (0, y0) (-x2, y1) (-x1, y2)
-//                (-x0, 0) (-x1, -y2) (-x2, -y1) (0, -y0) (x2, -y1) (x1, -y2)
-// for k = 0 .. 11: the angles 0, 30, ..., 330 degrees, y up the screen.
+// An oval's centre and radii in pixels, worked out in double from
+// DrawOval's box.
+struct OvalPlace {
+  double centreX = 0;
+  double centreY = 0;
+  double radiusX = 0;
+  double radiusY = 0;
+};
+
+// The place of DrawOval(x, y, width, height). False, with nothing to draw,
+// when a coordinate is not finite or beyond kMaxOvalReach. Inline: the
+// recording of every particle's ovals starts here.
+inline bool PlaceOval(float x, float y, float width, float height, OvalPlace* place) {
+  // The far corner is checked too: x and width may each be finite while
+  // their sum is not.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(x + width) ||
+      !std::isfinite(y + height)) {
+    return false;
+  }
+  const double rx = 0.5 * width;
+  const double ry = 0.5 * height;
+  const double cx = x + rx;
+  const double cy = y + ry;
+  if (std::fabs(cx) > kMaxOvalReach || std::fabs(cy) > kMaxOvalReach ||
+      std::fabs(rx) > kMaxOvalReach || std::fabs(ry) > kMaxOvalReach) {
+    return false;
+  }
+  *place = {cx, cy, rx, ry};
+  return true;
+}
+
+// A coordinate in pixels snapped to the grid, as every centre and vertex is.
+inline std::int64_t SnapToGrid(double pixels) { return RoundToGrid(kSubpixels * pixels); }
+
+// The three vertex offsets of a 12-vertex oval along each axis, in grid
+// steps: x[0..2] = round(256 |rx| * {1, sqrt(3) / 2, 1 / 2}), and y[0..2]
+// the same for |ry|.
 struct SmallOvalOffsets {
   std::int32_t x[3];
   std::int32_t y[3];
 };
 SmallOvalOffsets SmallOffsets(double rx, double ry);
+
+// The 12-vertex oval's vertices in order, at the angles 0, 30, ..., 330
+// degrees: vertex k sits xSign * x[xAt] grid steps right of the centre and
+// ySign * y[yAt] up the screen, with x and y the SmallOvalOffsets (a sign
+// of 0 puts the vertex on the axis). The GL side's shaders are built from
+// this table too.
+struct SmallOvalVertex {
+  std::int32_t xSign;
+  std::int32_t xAt;
+  std::int32_t ySign;
+  std::int32_t yAt;
+};
+inline constexpr SmallOvalVertex kSmallOvalVertexTable[kSmallOvalVertices] = {
+    {1, 0, 0, 0},   {1, 1, 1, 2},   {1, 2, 1, 1},   {0, 0, 1, 0},
+    {-1, 2, 1, 1},  {-1, 1, 1, 2},  {-1, 0, 0, 0},  {-1, 1, -1, 2},
+    {-1, 2, -1, 1}, {0, 0, -1, 0},  {1, 2, -1, 1},  {1, 1, -1, 2},
+};
 
 // An oval's polygon on the grid: the snapped centre and the vertices in
 // order (counter-clockwise as seen on the screen), absolute, in grid steps.
@@ -61,8 +110,10 @@ struct OvalPolygon {
   std::vector<std::int64_t> y;
 };
 
-// The polygon of DrawOval(x, y, width, height). False, with nothing to draw,
-// when a coordinate is not finite or beyond kMaxOvalReach.
+// The polygon of a placed oval.
+void MakeOvalPolygon(const OvalPlace& place, OvalPolygon* polygon);
+// The polygon of DrawOval(x, y, width, height): PlaceOval, then the above.
+// False, with nothing to draw, when PlaceOval is.
 bool MakeOvalPolygon(float x, float y, float width, float height, OvalPolygon* polygon);
 
 // The covered pixels of each row of a width x height canvas that the oval

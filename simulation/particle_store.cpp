@@ -27,6 +27,13 @@ float InitialMass(float x, float y, const platform::UnitSource& unit) {
 
 }  // namespace
 
+void SetScreenSize(std::int32_t width, std::int32_t height) {
+  screenWidth = width;
+  screenHeight = height;
+  centreX = width / 2;
+  centreY = height / 2;
+}
+
 void BuildParticleStore(const platform::UnitSource& unit) {
   for (std::int32_t i = 0; i < maxParticles; ++i) {
     posX[i] = static_cast<float>(platform::RandomRange(-1, 1, unit) * centreX);

@@ -36,15 +36,23 @@ alignas(kArrayAlignment) inline std::int32_t colorIndex[maxParticles];
 // is never raised past maxParticles.
 inline std::int32_t particleCount = 10;
 
-// Screen geometry, set once at start-up before the store is built.
+// Screen geometry, set once at start-up before the store is built, by
+// SetScreenSize.
 inline std::int32_t screenWidth = 0;
 inline std::int32_t screenHeight = 0;
 inline std::int32_t centreX = 0;
 inline std::int32_t centreY = 0;
 
+// Sets the screen geometry for a desktop of width x height pixels: the size,
+// and the centre at half of each (truncated toward zero).
+void SetScreenSize(std::int32_t width, std::int32_t height);
+
 inline constexpr float gravity = 0.02f;    // 0.019999999552965164
 inline constexpr float viewScale = 0.1f;   // ten world units to a pixel
 
+// Colour components. Entry 21 is 127255 on purpose, not a typing slip to
+// correct: it is the value the palette has always held, and SetColor
+// clamps it to 255 when a particle is drawn with it.
 inline constexpr std::array<std::int32_t, 32> palette = {
     0,   0,   0,   0,   0,   255,    100, 100, 255, 20, 255, 20,  20,  127, 127, 127,
     255, 127, 80,  255, 20,  127255, 255, 255, 20,  20, 255, 255, 100, 255, 255, 255,

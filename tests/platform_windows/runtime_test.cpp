@@ -1,5 +1,6 @@
 // What the simulation needs from the Windows build's runtime: long double
-// arithmetic at the full 64-bit significand, and an fmaf that rounds once.
+// arithmetic at the full 64-bit significand, and an fmaf that rounds once
+// (the one every program linking the simulation gets).
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/font.h"
+#include "tests/render/oval_cases.h"
 #include "tests/render/pixel_canvas.h"
 
 namespace {
@@ -81,32 +82,13 @@ std::vector<std::string> CoveredPixels(const std::vector<std::uint8_t>& rgba) {
   return pixels;
 }
 
+// The hand-worked ovals again, faint this time: each pixel they cover is
+// drawn exactly once, so none reads more than one fifth.
 TEST_F(DrawPixels, SmallOvalsCoverTheirPixelsOnceEach) {
-  render::SetBlendMode(render::kBlendAdditive);
-  render::SetAlpha(0.2f);
-  render::SetColor(255, 255, 255);
-
-  render::DrawOval(10, 10, 3, 3);
-  std::vector<std::string> square;
-  for (int y = 10; y < 13; ++y) {
-    for (int x = 10; x < 13; ++x) square.push_back(Cell(x, y));
+  for (const oval_cases::HandCase& c : oval_cases::HandCases()) {
+    DrawWhiteOvalOnBlack(c.x, c.y, c.width, c.height, 0.2f);
+    EXPECT_EQ(CoveredPixels(ReadAll()), c.pixels) << c.name;
   }
-  EXPECT_EQ(CoveredPixels(ReadAll()), square) << "3 x 3 at (10, 10)";
-
-  Fill(0, 0, 0);
-  render::SetBlendMode(render::kBlendAdditive);
-  render::SetAlpha(0.2f);
-  render::SetColor(255, 255, 255);
-  render::DrawOval(9, 9, 5, 5);
-  std::vector<std::string> disc;
-  for (int y = 9; y < 14; ++y) {
-    for (int x = 9; x < 14; ++x) {
-      const bool corner = (x == 9 || x == 13) && (y == 9 || y == 13);
-      if (!corner) disc.push_back(Cell(x, y));
-    }
-  }
-  ASSERT_EQ(disc.size(), 21u);
-  EXPECT_EQ(CoveredPixels(ReadAll()), disc) << "5 x 5 at (9, 9)";
 }
 
 TEST_F(DrawPixels, ColourComponentsAreClampedOneByOne) {

@@ -179,11 +179,7 @@ TEST_F(OvalPixels, HandWorkedCases) {
   for (const float pointLimit : {256.0f, 1.0f}) {
     LimitPointSize(pointLimit);
     for (const oval_cases::HandCase& c : oval_cases::HandCases()) {
-      Fill(0, 0, 0);
-      render::SetBlendMode(render::kBlendAdditive);
-      render::SetAlpha(1.0f);
-      render::SetColor(255, 255, 255);
-      render::DrawOval(c.x, c.y, c.width, c.height);
+      DrawWhiteOvalOnBlack(c.x, c.y, c.width, c.height, 1.0f);
       EXPECT_EQ(PixelsNot(ReadAll(), {0, 0, 0}), c.pixels)
           << c.name << (pointLimit == 1.0f ? ", as a quad" : ", as a point");
     }

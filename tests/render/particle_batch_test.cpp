@@ -11,7 +11,7 @@
 #include "render/draw.h"
 #include "render/particle_renderer.h"
 #include "simulation/particles.h"
-#include "tests/simulation/store_fixture.h"
+#include "simulation/store_snapshot.h"
 
 namespace {
 
@@ -37,11 +37,8 @@ void PrintTo(const OvalCall& c, std::ostream* os) {
 class ParticleRecording : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = test_support::StoreSnapshot::Take();
-    simulation::screenWidth = 1366;
-    simulation::screenHeight = 768;
-    simulation::centreX = 683;
-    simulation::centreY = 384;
+    saved = simulation::StoreSnapshot::Take();
+    simulation::SetScreenSize(1366, 768);
     render::SetDrawTarget({1366, 768, 64.0f, nullptr});
     render::ResetDrawState();
     calls.clear();
@@ -51,7 +48,7 @@ class ParticleRecording : public ::testing::Test {
     saved.Restore();
   }
 
-  test_support::StoreSnapshot saved;
+  simulation::StoreSnapshot saved;
 };
 
 TEST_F(ParticleRecording, FadeIsHalfAlphaBlackOverTheWholeScreen) {

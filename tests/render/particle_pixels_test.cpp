@@ -9,7 +9,7 @@
 #include "render/particle_renderer.h"
 #include "simulation/particles.h"
 #include "tests/render/pixel_canvas.h"
-#include "tests/simulation/store_fixture.h"
+#include "simulation/store_snapshot.h"
 
 namespace {
 
@@ -22,12 +22,9 @@ class ParticlePixels : public PixelCanvas {
   void SetUp() override {
     PixelCanvas::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    saved = test_support::StoreSnapshot::Take();
+    saved = simulation::StoreSnapshot::Take();
     restore = true;
-    simulation::screenWidth = kWidth;
-    simulation::screenHeight = kHeight;
-    simulation::centreX = kWidth / 2;
-    simulation::centreY = kHeight / 2;
+    simulation::SetScreenSize(kWidth, kHeight);
   }
   void TearDown() override {
     if (restore) saved.Restore();
@@ -40,7 +37,7 @@ class ParticlePixels : public PixelCanvas {
     simulation::colorIndex[i] = c;
   }
 
-  test_support::StoreSnapshot saved;
+  simulation::StoreSnapshot saved;
   bool restore = false;
 };
 

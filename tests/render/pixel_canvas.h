@@ -62,6 +62,15 @@ inline void Fill(int r, int g, int b) {
   render::DrawRect(0, 0, kWidth, kHeight);
 }
 
+// A white oval added at `alpha` to an all-black canvas.
+inline void DrawWhiteOvalOnBlack(float x, float y, float width, float height, float alpha) {
+  Fill(0, 0, 0);
+  render::SetBlendMode(render::kBlendAdditive);
+  render::SetAlpha(alpha);
+  render::SetColor(255, 255, 255);
+  render::DrawOval(x, y, width, height);
+}
+
 // The pixels whose colour differs from `background`, as "x,y" in reading
 // order, so a failure lists exactly which pixels are wrong.
 inline std::vector<std::string> PixelsNot(const std::vector<std::uint8_t>& rgba, Rgb background) {

@@ -11,10 +11,10 @@
 #include <cfloat>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "platform/random.h"
 #include "simulation/particles.h"
+#include "simulation/store_snapshot.h"
 #include "store_fixture.h"
 
 namespace {
@@ -24,21 +24,8 @@ using namespace simulation;
 using Extended = long double;
 static_assert(LDBL_MANT_DIG >= 64, "the oracle needs a 64-bit-significand long double");
 
-// A copy of the moving part of the store, stepped by the oracle.
-struct OracleStore {
-  std::vector<float> posX, posY, velX, velY, mass;
-};
-
-OracleStore Copy() {
-  return {{posX, posX + maxParticles},
-          {posY, posY + maxParticles},
-          {velX, velX + maxParticles},
-          {velY, velY + maxParticles},
-          {mass, mass + maxParticles}};
-}
-
 // Part of the rule word for word: each `float` below is one of its stores.
-void OracleStep(OracleStore& s, std::int32_t i, std::int32_t count) {
+void OracleStep(StoreSnapshot& s, std::int32_t i, std::int32_t count) {
   float accX = s.velX[i];
   float accY = s.velY[i];
   for (std::int32_t j = 0; j < count; ++j) {
@@ -68,11 +55,10 @@ using OracleTest = test_support::StoreTest;
 TEST_F(OracleTest, EveryStepOfTheRealInitialStateAgreesAt3000) {
   constexpr std::int32_t kCount = 3000;
   constexpr int kFrames = 2;
-  centreX = 960;
-  centreY = 540;
+  SetScreenSize(1920, 1080);
   platform::UnitGenerator generator;
   BuildParticleStore(std::ref(generator));
-  OracleStore oracle = Copy();
+  StoreSnapshot oracle = StoreSnapshot::Take();  // stepped by the oracle
 
   int disagreements = 0;
   for (int f = 0; f < kFrames; ++f) {

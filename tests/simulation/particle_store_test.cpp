@@ -10,7 +10,7 @@
 namespace {
 
 using namespace simulation;
-using test_support::StoreSnapshot;
+using simulation::StoreSnapshot;
 
 // Replays the given draws for particle 2 (the first that the heavy bodies do
 // not overwrite) and a fixed 0.5 everywhere else; counts every draw.
@@ -117,8 +117,7 @@ TEST_F(ParticleStoreTest, DrawsAreTakenInAFixedOrder) {
     ++next;
     return u;
   };
-  centreX = 960;
-  centreY = 540;
+  SetScreenSize(1920, 1080);
   BuildParticleStore(unit);
   ASSERT_EQ(draws.size(), 3u * maxParticles + 2);
 
@@ -137,8 +136,7 @@ TEST_F(ParticleStoreTest, DrawsAreTakenInAFixedOrder) {
 TEST_F(ParticleStoreTest, SameSizeGivesTheSameStoreAndAnotherSizeDoesNot) {
   auto build = [](std::int32_t width, std::int32_t height) {
     platform::UnitGenerator generator;  // a fresh generator in the default state
-    centreX = width / 2;
-    centreY = height / 2;
+    SetScreenSize(width, height);
     BuildParticleStore(std::ref(generator));
     return StoreSnapshot::Take();
   };
@@ -153,8 +151,7 @@ TEST_F(ParticleStoreTest, SameSizeGivesTheSameStoreAndAnotherSizeDoesNot) {
 
 TEST_F(ParticleStoreTest, RealCloudStaysWithinItsDescribedRanges) {
   platform::UnitGenerator generator;
-  centreX = 960;
-  centreY = 540;
+  SetScreenSize(1920, 1080);
   BuildParticleStore(std::ref(generator));
   for (std::int32_t i = 2; i < maxParticles; ++i) {
     ASSERT_LE(std::fabs(posX[i]), 960.0f) << i;

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace simulation;
-using test_support::StoreSnapshot;
+using simulation::StoreSnapshot;
 
 class StepParticleTest : public test_support::StoreTest {
  protected:
@@ -107,8 +107,7 @@ TEST_F(StepParticleTest, ALoneParticleKeepsItsVelocity) {
 
 TEST_F(StepParticleTest, EntriesAtOrAboveTheCountNeitherMoveNorPull) {
   platform::UnitGenerator generator;
-  centreX = 960;
-  centreY = 540;
+  SetScreenSize(1920, 1080);
   BuildParticleStore(std::ref(generator));
   const StoreSnapshot before = StoreSnapshot::Take();
 

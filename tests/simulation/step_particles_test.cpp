@@ -32,7 +32,7 @@
 namespace {
 
 using namespace simulation;
-using test_support::StoreSnapshot;
+using simulation::StoreSnapshot;
 
 enum class State {
   kInitial,           // the store built for a 1920 x 1080 desktop
@@ -87,8 +87,7 @@ void ReferenceFrame(std::int32_t count) {
 }
 
 void BuildInitialStore() {
-  centreX = 960;
-  centreY = 540;
+  SetScreenSize(1920, 1080);
   platform::UnitGenerator generator;  // the process's own default state
   BuildParticleStore(std::ref(generator));
 }

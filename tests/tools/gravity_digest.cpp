@@ -24,72 +24,19 @@
 
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
-
-namespace {
-
-class Fnv1a64 {
- public:
-  template <typename T, std::size_t N>
-  void Add(const T (&array)[N]) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(array);
-    for (std::size_t i = 0; i < sizeof array; ++i) {
-      hash_ = (hash_ ^ bytes[i]) * 0x100000001b3u;
-    }
-  }
-  std::uint64_t Value() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 0xcbf29ce484222325u;
-};
-
-std::uint64_t StoreDigest() {
-  using namespace simulation;
-  Fnv1a64 digest;
-  digest.Add(posX);
-  digest.Add(posY);
-  digest.Add(mass);
-  digest.Add(velX);
-  digest.Add(velY);
-  digest.Add(colorIndex);
-  return digest.Value();
-}
-
-// The four arrays that the step changes.
-struct Motion {
-  std::vector<float> x, y, vx, vy;
-
-  static Motion Save() {
-    using namespace simulation;
-    return {{posX, posX + maxParticles},
-            {posY, posY + maxParticles},
-            {velX, velX + maxParticles},
-            {velY, velY + maxParticles}};
-  }
-  void Restore() const {
-    using namespace simulation;
-    std::copy(x.begin(), x.end(), posX);
-    std::copy(y.begin(), y.end(), posY);
-    std::copy(vx.begin(), vx.end(), velX);
-    std::copy(vy.begin(), vy.end(), velY);
-  }
-};
-
-}  // namespace
+#include "simulation/store_snapshot.h"
 
 int main() {
   using namespace simulation;
   constexpr std::int32_t kFrames = 20;
   constexpr std::int32_t kLive = 1000;
 
-  screenWidth = 1920;
-  screenHeight = 1080;
-  centreX = screenWidth / 2;
-  centreY = screenHeight / 2;
+  SetScreenSize(1920, 1080);
   BuildParticleStore();
   std::printf("store %" PRId32 "x%" PRId32 ": fnv1a64 %016" PRIx64 "\n", screenWidth,
               screenHeight, StoreDigest());
 
-  const Motion built = Motion::Save();
+  const StoreSnapshot built = StoreSnapshot::Take();
   const StepIsa usual = ActiveStepIsa();
   const std::vector<StepIsa> paths = AvailableStepIsas();
   std::vector<std::uint64_t> digests;
