@@ -47,6 +47,7 @@
 #include "platform/cpu.h"
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
+#include "simulation/store_snapshot.h"
 #include "simulation/step_threads.h"
 
 #ifndef GRAVITY_BENCH_FLAGS
@@ -148,22 +149,6 @@ struct Effort {
 constexpr Effort kFullEffort{{30, 0.01, 0.02}, 2, 3, 15};
 constexpr Effort kQuickEffort{{9, 0.01, 0.02}, 1, 1, 5};
 
-struct Store {
-  std::vector<float> posX, posY, velX, velY;
-};
-
-Store Save() {
-  return {std::vector<float>(posX, posX + maxParticles), std::vector<float>(posY, posY + maxParticles),
-          std::vector<float>(velX, velX + maxParticles), std::vector<float>(velY, velY + maxParticles)};
-}
-
-void Restore(const Store& s) {
-  std::copy(s.posX.begin(), s.posX.end(), posX);
-  std::copy(s.posY.begin(), s.posY.end(), posY);
-  std::copy(s.velX.begin(), s.velX.end(), velX);
-  std::copy(s.velY.begin(), s.velY.end(), velY);
-}
-
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -171,8 +156,8 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // for the helper between frames, as nothing does in gravity: a helper still
 // busy with the last frame (one starved of processor time by other
 // programs) leaves the next frame to the main thread alone.
-double TimeStepFrame(const Store& initial, std::int32_t n) {
-  Restore(initial);
+double TimeStepFrame(const StoreSnapshot& initial, std::int32_t n) {
+  initial.Restore();
   const auto t0 = Clock::now();
   StepParticles(n);
   const auto t1 = Clock::now();
@@ -180,16 +165,16 @@ double TimeStepFrame(const Store& initial, std::int32_t n) {
 }
 
 // Median ms of `frames` frames of the StepParticle loop after one warm-up.
-double ReferenceMs(const Store& initial, std::int32_t n, std::int32_t frames) {
+double ReferenceMs(const StoreSnapshot& initial, std::int32_t n, std::int32_t frames) {
   std::vector<double> ms;
   for (std::int32_t f = 0; f <= frames; ++f) {
-    Restore(initial);
+    initial.Restore();
     const auto t0 = Clock::now();
     for (std::int32_t i = 0; i < n; ++i) StepParticle(i, n);
     const auto t1 = Clock::now();
     if (f > 0) ms.push_back(Ms(t1 - t0));
   }
-  Restore(initial);
+  initial.Restore();
   return bench::Median(ms);
 }
 
@@ -367,7 +352,7 @@ struct Series : bench::TimedSeries {
 };
 
 // One more frame of `s`, its rows counted.
-double TimeInto(const Store& initial, Series* s) {
+double TimeInto(const StoreSnapshot& initial, Series* s) {
   const StepRowCounts before = StepRowCountsSoFar();
   const double ms = TimeStepFrame(initial, s->n);
   const StepRowCounts after = StepRowCountsSoFar();
@@ -378,7 +363,7 @@ double TimeInto(const Store& initial, Series* s) {
   return ms;
 }
 
-void TimeSeries(const Store& initial, const std::vector<Series*>& series, const bench::StoppingRule& rule,
+void TimeSeries(const StoreSnapshot& initial, const std::vector<Series*>& series, const bench::StoppingRule& rule,
                 const bench::TimeWindow& window, Clock::time_point start, double maxTimeS,
                 bench::ProgressLine* progress) {
   std::vector<bench::TimedSeries*> timed(series.begin(), series.end());
@@ -496,12 +481,9 @@ int main(int argc, char** argv) {
   bench::ProgressLine progress(!options.json);
   const auto start = Clock::now();
 
-  screenWidth = 1920;
-  screenHeight = 1080;
-  centreX = screenWidth / 2;
-  centreY = screenHeight / 2;
+  SetScreenSize(1920, 1080);
   BuildParticleStore();
-  const Store initial = Save();
+  const StoreSnapshot initial = StoreSnapshot::Take();
 
   const std::optional<bench::CpuSample> cpuBefore = bench::ReadCpuSample();
   // Measured before and after the frames, so that a change of clock speed
@@ -592,7 +574,7 @@ int main(int argc, char** argv) {
     count.confirmFrames = effort.confirmFrames;
     count.measuredMs = bench::MedianInterval(ms);
   }
-  Restore(initial);
+  initial.Restore();
 
   fmafNs = std::min(fmafNs, FmafLatencyNs());
   const std::optional<bench::CpuSample> cpuAfter = bench::ReadCpuSample();
