@@ -39,8 +39,8 @@ std::string Quoted(const std::string& arg) {
 }
 
 Outcome RunBench(const std::vector<std::string>& args) {
-  const std::string out = ::testing::TempDir() + "gravity_bench_cli_out";
-  const std::string err = ::testing::TempDir() + "gravity_bench_cli_err";
+  const std::string out = bench_test::TestPath("out");
+  const std::string err = bench_test::TestPath("err");
   std::string command = Quoted(GRAVITY_BENCH_PATH);
   for (const std::string& a : args) command.append(" ").append(Quoted(a));
   command.append(" >").append(Quoted(out)).append(" 2>").append(Quoted(err)).append(" </dev/null");

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -47,9 +50,27 @@ inline bench::Report MadeUpReport(double cost, double halfWidth, const std::stri
   return r;
 }
 
+// A path of the test's own for a file named `name`. It holds the test's
+// name and the moment the program started, so tests run side by side (ctest
+// -j, two build folders at once) never share a file; the files go when the
+// test program ends.
+inline std::string TestPath(const std::string& name) {
+  static const std::string run = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  static struct Files {
+    std::vector<std::string> paths;
+    ~Files() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  } files;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  files.paths.push_back(::testing::TempDir() + "gravity_bench_" + test->test_suite_name() + "." +
+                        test->name() + "_" + run + "_" + name);
+  return files.paths.back();
+}
+
 // Writes `text` to a file of the test's own and returns its path.
 inline std::string WriteFile(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + "gravity_bench_" + name;
+  const std::string path = TestPath(name);
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
