@@ -21,6 +21,7 @@
 #include "simulation/step_helper.h"
 #include "simulation/step_isa.h"
 #include "simulation/step_particles_paths.h"
+#include "simulation/step_test_hooks.h"
 #include "simulation/step_threads.h"
 
 namespace simulation {
@@ -108,6 +109,12 @@ std::int32_t& Threads() {
   return threads;
 }
 
+// A pattern forced by a test, or -1 for the processor's own.
+std::int32_t& ForcedPattern() {
+  static std::int32_t pattern = -1;
+  return pattern;
+}
+
 std::int32_t& HelperMinCount() {
   static std::int32_t count = kDefaultStepHelperMinCount;
   return count;
@@ -116,6 +123,8 @@ std::int32_t& HelperMinCount() {
 // The frame's inputs, and tame values in the lanes past the last particle
 // that vector blocks compute and throw away.
 void FillScratch(std::int32_t n, step_paths::FrameScratch& s) {
+  const std::int32_t forced = ForcedPattern();
+  s.reciprocalPattern = forced >= 0 ? static_cast<std::uint32_t>(forced) : ProcessorReciprocalPattern(Active());
   for (std::int32_t k = 0; k < n; ++k) {
     s.x[k] = posX[k];
     s.y[k] = posY[k];
@@ -169,6 +178,67 @@ StepRowCounts StepRowCountsSoFar() { return TheTeam().counts; }
 void SetStepHelperHook(HelperHook hook) { TheTeam().hook.store(hook, std::memory_order_release); }
 
 void WaitForStepHelper() { TheTeam().helper.Wait(); }
+
+// Which force-factor vectors take the reciprocal route rather than the
+// divider, by processor. The routes give the same floats; only the time
+// differs, so the choice is made from what the processor is, not from a
+// timing at start-up, which a busy machine would throw off.
+//  - Intel cores divide doubles at about two cycles a lane, and the divider
+//    and the FMA units work side by side: on a Xeon (AVX-512, a loop over
+//    7504 lanes of the pass) every vector on the divider took 0.60 ns a
+//    lane, every vector on the reciprocal route 0.41, and the two in turn
+//    0.33. Both paths take turns; the AVX2 path was not measured apart, and
+//    its divider has the same rate per lane.
+//  - AMD's Zen cores divide fast enough that the chain, not the divider,
+//    holds the frame; the reciprocal route only adds work there (on a
+//    Zen 5 EPYC every share of it made the frame slower, on both paths; see
+//    docs/performance.md). Other processors keep the divider too.
+std::uint32_t ProcessorReciprocalPattern(StepIsa isa) {
+  if (isa == StepIsa::kScalar) return kAllDivider;
+  __builtin_cpu_init();
+  return __builtin_cpu_is("intel") ? kAlternateRoutes : kAllDivider;
+}
+
+void ForceReciprocalPattern(std::uint32_t pattern) { ForcedPattern() = static_cast<std::int32_t>(pattern & 0xFFu); }
+
+void UseProcessorReciprocalPattern() { ForcedPattern() = -1; }
+
+std::int64_t OffRouteLanesSoFar() { return __atomic_load_n(&step_paths::offRouteLanes, __ATOMIC_RELAXED); }
+
+bool StepForceFactors(StepIsa isa, std::uint32_t pattern, const double* num, const double* den, float* out,
+                      std::int32_t count) {
+  if (!Supported(isa)) return false;
+  switch (isa) {
+#if defined(GRAVITY_STEP_AVX512)
+    case StepIsa::kAvx512:
+      step_paths::ForceFactorsAvx512(num, den, out, count, pattern & 0xFFu);
+      return true;
+#endif
+#if defined(GRAVITY_STEP_AVX2)
+    case StepIsa::kAvx2:
+      step_paths::ForceFactorsAvx2(num, den, out, count, pattern & 0xFFu);
+      return true;
+#endif
+    default:
+      for (std::int32_t k = 0; k < count; ++k) out[k] = static_cast<float>(num[k] / den[k]);
+      return true;
+  }
+}
+
+std::int64_t MidpointMargin(StepIsa isa) {
+  switch (isa) {
+#if defined(GRAVITY_STEP_AVX512)
+    case StepIsa::kAvx512:
+      return step_paths::MidpointMarginAvx512();
+#endif
+#if defined(GRAVITY_STEP_AVX2)
+    case StepIsa::kAvx2:
+      return step_paths::MidpointMarginAvx2();
+#endif
+    default:
+      return 0;
+  }
+}
 
 void StepParticles(std::int32_t count) {
   const std::int32_t live = LiveCount(count);

@@ -43,7 +43,16 @@ struct FrameScratch {
   alignas(kArrayAlignment) float force[2][kScratchLength];
   alignas(kArrayAlignment) float dx[2][kScratchLength];
   alignas(kArrayAlignment) float dy[2][kScratchLength];
+  // Which of the force-factor vectors take the reciprocal route rather than
+  // the divider: the bits of an 8-bit pattern in turn, a set bit for the
+  // reciprocal route (see step_particles_vector.cpp). The same floats either
+  // way; only the speed differs.
+  std::uint32_t reciprocalPattern;
 };
+
+// Lanes of force factors that the reciprocal route left to the divider,
+// since the process started (for tests; counted with relaxed atomic adds).
+inline std::int64_t offRouteLanes = 0;
 
 // HOW THE HELPER HANDS OVER
 //
@@ -103,11 +112,19 @@ struct MainSide {
 void StepFrameAvx2(std::int32_t live, FrameScratch& scratch, const MainSide& main);
 void HelpFrameAvx2(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
                    HelperHook hook);
+// The force factors num[k] / den[k], k < count, as the frame works them out
+// with `pattern`'s routes, and the route's midpoint margin in double ulps.
+void ForceFactorsAvx2(const double* num, const double* den, float* out, std::int32_t count,
+                      std::uint32_t pattern);
+std::int64_t MidpointMarginAvx2();
 #endif
 #if defined(GRAVITY_STEP_AVX512)
 void StepFrameAvx512(std::int32_t live, FrameScratch& scratch, const MainSide& main);
 void HelpFrameAvx512(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
                      HelperHook hook);
+void ForceFactorsAvx512(const double* num, const double* den, float* out, std::int32_t count,
+                        std::uint32_t pattern);
+std::int64_t MidpointMarginAvx512();
 #endif
 
 }  // namespace simulation::step_paths

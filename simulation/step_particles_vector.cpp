@@ -66,11 +66,26 @@
 namespace simulation::step_paths {
 namespace {
 
+// The tests of the reciprocal route (QuotientByReciprocal) on the bits of
+// doubles. A double's bits shifted left by one start with its eleven
+// exponent bits, without the sign, so a range of magnitudes from one power
+// of two to another is a range of those: "low" is the bottom of it and
+// "span" its width, as such shifted bits.
+inline constexpr std::int64_t kDenLow = std::int64_t{1023 - 63} << 53;       // |den| >= 2^-63
+inline constexpr std::int64_t kDenSpan = std::int64_t{63 + 65} << 53;        // |den| < 2^65
+inline constexpr std::int64_t kQuotientLow = std::int64_t{1023 - 126} << 53;  // |q| >= 2^-126
+inline constexpr std::int64_t kQuotientSpan = std::int64_t{126 + 127} << 53;  // |q| < 2^127
+// Rounding a normal double to float drops the low 29 of its 52 fraction
+// bits; they read 2^28 exactly at a float rounding midpoint.
+inline constexpr std::int64_t kDiscarded = (std::int64_t{1} << 29) - 1;
+inline constexpr std::int64_t kMidpoint = std::int64_t{1} << 28;
+
 // The traits V of the instruction set this build is compiled for: kLanes
 // float lanes (F) widened to as many double lanes (D), with LoadF/StoreF
 // (unaligned), SetF/SetD (broadcast), SubF (a - b, rounded once), FmaF/FmaD
-// (a * b + c, rounded once), ToD/ToF (exact widening, rounding to nearest),
-// MulD and DivD.
+// (a * b + c, rounded once), FnmaD (c - a * b, rounded once), ToD/ToF (exact
+// widening, rounding to nearest), MulD, DivD and LoadD, and what the
+// reciprocal route of the force factor needs (QuotientByReciprocal).
 #if defined(__AVX512F__)
 struct Lanes {
   static constexpr std::int32_t kLanes = 8;
@@ -89,7 +104,31 @@ struct Lanes {
   static F ToF(D v) { return _mm512_maskz_cvtpd_ps(0xFF, v); }
   static D MulD(D a, D b) { return _mm512_mul_pd(a, b); }
   static D FmaD(D a, D b, D c) { return _mm512_fmadd_pd(a, b, c); }
+  static D FnmaD(D a, D b, D c) { return _mm512_fnmadd_pd(a, b, c); }
   static D DivD(D a, D b) { return _mm512_div_pd(a, b); }
+  static D LoadD(const double* p) { return _mm512_loadu_pd(p); }
+
+  // An estimate of 1/d within a relative error of 2^-14 for every finite
+  // nonzero d whose reciprocal is a normal double.
+  static D Reciprocal(D d) { return _mm512_maskz_rcp14_pd(0xFF, d); }
+  // The reciprocal route's quotient is within one double ulp of the exact
+  // one (see QuotientByReciprocal): eight leave ample room.
+  static constexpr std::int64_t kMidpointMargin = 8;
+  // Lanes (bit l for lane l) where the reciprocal route may not give the
+  // division's float; see QuotientByReciprocal for the three tests.
+  static std::uint32_t OffRoute(D den, D q) {
+    const __m512i d2 = _mm512_maskz_slli_epi64(0xFF, _mm512_castpd_si512(den), 1);
+    const __m512i q1 = _mm512_castpd_si512(q);
+    const __m512i q2 = _mm512_maskz_slli_epi64(0xFF, q1, 1);
+    __mmask8 on = _mm512_cmplt_epu64_mask(_mm512_sub_epi64(d2, _mm512_set1_epi64(kDenLow)),
+                                          _mm512_set1_epi64(kDenSpan));
+    on = _mm512_mask_cmplt_epu64_mask(on, _mm512_sub_epi64(q2, _mm512_set1_epi64(kQuotientLow)),
+                                      _mm512_set1_epi64(kQuotientSpan));
+    const __m512i mid = _mm512_and_si512(_mm512_add_epi64(q1, _mm512_set1_epi64(kMidpointMargin - kMidpoint)),
+                                         _mm512_set1_epi64(kDiscarded));
+    on = _mm512_mask_cmpgt_epu64_mask(on, mid, _mm512_set1_epi64(2 * kMidpointMargin));
+    return static_cast<std::uint32_t>(~on) & 0xFFu;
+  }
 };
 #elif defined(__AVX2__)
 struct Lanes {
@@ -107,7 +146,38 @@ struct Lanes {
   static F ToF(D v) { return _mm256_cvtpd_ps(v); }
   static D MulD(D a, D b) { return _mm256_mul_pd(a, b); }
   static D FmaD(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
+  static D FnmaD(D a, D b, D c) { return _mm256_fnmadd_pd(a, b, c); }
   static D DivD(D a, D b) { return _mm256_div_pd(a, b); }
+  static D LoadD(const double* p) { return _mm256_loadu_pd(p); }
+
+  // An estimate of 1/d within a relative error of 1.5 * 2^-12 + 2^-23
+  // (rcpps's bound, and the rounding of d to float) for every d whose
+  // magnitude lies in [2^-63, 2^65), as the route's first test requires.
+  static D Reciprocal(D d) { return _mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(d))); }
+  // The reciprocal route's quotient is within 400 double ulps of the exact
+  // one (see QuotientByReciprocal).
+  static constexpr std::int64_t kMidpointMargin = 1024;
+  // Lanes (bit l for lane l) where the reciprocal route may not give the
+  // division's float; see QuotientByReciprocal for the three tests. AVX2
+  // compares 64-bit integers as signed only: adding 2^63 turns the unsigned
+  // x - low < span into the signed x + (2^63 - low) < span - 2^63.
+  static std::uint32_t OffRoute(D den, D q) {
+    const __m256i d2 = _mm256_slli_epi64(_mm256_castpd_si256(den), 1);
+    const __m256i q1 = _mm256_castpd_si256(q);
+    const __m256i q2 = _mm256_slli_epi64(q1, 1);
+    const __m256i dOn = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Biased(kDenSpan)),
+                                           _mm256_add_epi64(d2, _mm256_set1_epi64x(Biased(-kDenLow))));
+    const __m256i qOn = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Biased(kQuotientSpan)),
+                                           _mm256_add_epi64(q2, _mm256_set1_epi64x(Biased(-kQuotientLow))));
+    const __m256i mid = _mm256_and_si256(_mm256_add_epi64(q1, _mm256_set1_epi64x(kMidpointMargin - kMidpoint)),
+                                         _mm256_set1_epi64x(kDiscarded));
+    const __m256i midOn = _mm256_cmpgt_epi64(mid, _mm256_set1_epi64x(2 * kMidpointMargin));
+    const __m256i on = _mm256_and_si256(_mm256_and_si256(dOn, qOn), midOn);
+    return static_cast<std::uint32_t>(~_mm256_movemask_pd(_mm256_castsi256_pd(on))) & 0xFu;
+  }
+  static constexpr std::int64_t Biased(std::int64_t v) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) + (std::uint64_t{1} << 63));
+  }
 };
 #else
 #error "compile this file with -mavx2 -mfma or with -mavx512f -mavx512dq -mavx512vl -mavx512bw -mfma"
@@ -124,38 +194,121 @@ inline float MovedPull(const FrameScratch& s, std::int32_t q, std::int32_t k, fl
   return static_cast<float>((gmq * mk) / (static_cast<double>(distSq) * mk));
 }
 
+// THE FORCE FACTOR BY TWO ROUTES
+//
+// The stored force factor is the double quotient num / den rounded to float.
+// Each vector of quotients takes one of two routes, which give the same
+// floats: the divider (vdivpd), or a reciprocal estimate refined on the FMA
+// units. The divider and the FMA units work side by side, so a core whose
+// divider is slow gets through a row sooner when the vectors take turns
+// (Share below; which share each processor uses is chosen in
+// step_particles.cpp).
+//
+// The reciprocal route, with u = 2^-53 and every operation rounded once:
+//   r0 = estimate of 1/den,  |r0 den - 1| <= e0
+//   r1 = r0 + r0 (1 - den r0)                  (one Newton step)
+//   y0 = num r1
+//   y1 = y0 + r1 (num - den y0)                (one residual correction)
+// Let q = num / den exactly. Then |r1 den - 1| <= e1 = e0^2 + 2u (the
+// square, and the roundings of the two fused steps), y0 = q (1 + E2) with
+// |E2| <= e2 = e1 + u + e1 u, and the residual num - den y0 = -num E2, so
+// that y1 = (q (1 - E2 (E1 + D3 + E1 D3)) + r1 h)(1 + D4) with |E1| <= e1,
+// |D3|, |D4| <= u, and h the absolute error of a residual that falls into the
+// subnormals (at most 2^-1075). Relative to q the error before the last
+// rounding is at most rho = e2 (e1 + u + e1 u), plus |r1 h| / |q| <= 2^-800
+// for the quotients the tests below accept; |q| < 2^53 ulp(q).
+//  - AVX-512: vrcp14pd, e0 = 2^-14: rho < 2^-55.9, under 0.14 ulp(q); with
+//    the last rounding y1 is within 0.64 ulp(q) <= 1.3 ulp(y1) of q.
+//  - AVX2: rcpps on den rounded to float, e0 = 1.5 * 2^-12 + 2^-23 <
+//    2^-11.4: rho < 2^-45.6, under 170 ulp(q); y1 is within 341 ulp(y1).
+// The division's float is that of y1 unless a float rounding midpoint m (a
+// double) lies between y1 and the double quotient, or the double quotient
+// is m itself, or the float rounding leaves the normal floats. So a lane
+// takes the route only when
+//  1. 2^-63 <= |den| < 2^65: the estimate is as good as said (on AVX2, den
+//     and 1/den are normal floats) and nothing below overflows; zero,
+//     subnormal, infinite and NaN denominators fail here;
+//  2. 2^-126 <= |y1| < 2^127: float results that are subnormal, zero or
+//     near the overflow fail here, and so do the lanes whose numerator is
+//     zero or subnormal or where y0 falls below the normal doubles (y1 is
+//     then 0 or far below 2^-126), and those whose numerator is infinite or
+//     NaN or where y0 overflows (y1 is NaN);
+//  3. y1 is more than kMidpointMargin ulp(y1) from every float midpoint: its
+//     low 29 bits are more than the margin from 2^28 (the midpoints of the
+//     binades next to it are 2^27 ulps away). With a margin at least two
+//     ulps above the bound, q lies more than 2 ulp(y1) >= ulp(q) from m, on
+//     y1's side, so the double quotient too is on that side and not m
+//     itself, and both round to the same float. (Below 2^-126 the floats lie 2^-149 apart as they do just
+//     above, so the same holds for a q just under 2^-126.)
+// Every other lane of the vector makes the whole vector take the divider.
+// For the lanes of a frame that happens about once in 2^25 (AVX-512) or
+// 2^18 (AVX2) lanes, and for every lane of non-finite or degenerate states.
+
+// Which route each vector of quotients takes: the bits of an 8-bit pattern
+// in turn, a set bit for the reciprocal route.
+struct Share {
+  std::uint32_t pattern;
+  bool NextByReciprocal() {
+    const std::uint32_t bit = pattern & 1u;
+    pattern = (pattern >> 1) | (bit << 7);
+    return bit != 0;
+  }
+};
+
+// num / den rounded to double by the reciprocal route (see above).
+template <class V>
+inline typename V::D QuotientByReciprocal(typename V::D num, typename V::D den) {
+  const typename V::D r0 = V::Reciprocal(den);
+  const typename V::D r1 = V::FmaD(r0, V::FnmaD(den, r0, V::SetD(1.0)), r0);
+  const typename V::D y0 = V::MulD(num, r1);
+  return V::FmaD(V::FnmaD(den, y0, num), r1, y0);
+}
+
+// The force factors num / den, rounded to double and then to float, by the
+// route the share gives this vector.
+template <class V>
+inline typename V::F Quotient(typename V::D num, typename V::D den, Share& share) {
+  if (share.NextByReciprocal()) {
+    const typename V::D q = QuotientByReciprocal<V>(num, den);
+    const std::uint32_t off = V::OffRoute(den, q);
+    if (__builtin_expect(off == 0, 1)) return V::ToF(q);
+    __atomic_fetch_add(&offRouteLanes, __builtin_popcount(off), __ATOMIC_RELAXED);
+  }
+  return V::ToF(V::DivD(num, den));
+}
+
 // Force factor from the offsets as doubles, the numerator and the stepped
 // particle's own mass: the reference's distSq and quotient, lane by lane.
 template <class V>
 inline typename V::F ForceFactor(typename V::D dx, typename V::D dy, typename V::D num,
-                                 typename V::D massSelf) {
+                                 typename V::D massSelf, Share& share) {
   // dx*dx is exact in a double, so the fused form rounds the sum once, as
   // the reference's separate double products and sum do.
   const typename V::F distSq = V::ToF(V::FmaD(dx, dx, V::MulD(dy, dy)));
   const typename V::D den = V::MulD(V::ToD(distSq), massSelf);
-  return V::ToF(V::DivD(num, den));
+  return Quotient<V>(num, den, share);
 }
 
 // Force factors of the pulls on particle k of the unmoved particles in the
 // block at b.
 template <class V>
 inline typename V::F UpperBlock(const FrameScratch& s, std::int32_t b, typename V::F xk, typename V::F yk,
-                                typename V::D mk, typename V::F* dx, typename V::F* dy) {
+                                typename V::D mk, typename V::F* dx, typename V::F* dy, Share& share) {
   *dx = V::SubF(V::LoadF(s.x + b), xk);
   *dy = V::SubF(V::LoadF(s.y + b), yk);
   const typename V::D num = V::MulD(V::MulD(V::SetD(gravity), V::ToD(V::LoadF(s.m + b))), mk);
-  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), num, mk);
+  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), num, mk, share);
 }
 
 // Force factors of the pulls of a moved particle (px, py, gravity times its
 // mass gm) on the particles in the block at b.
 template <class V>
 inline typename V::F MovedBlock(const FrameScratch& s, std::int32_t b, typename V::F px, typename V::F py,
-                                typename V::D gm, typename V::F* dx, typename V::F* dy) {
+                                typename V::D gm, typename V::F* dx, typename V::F* dy, Share& share) {
   *dx = V::SubF(px, V::LoadF(s.x + b));
   *dy = V::SubF(py, V::LoadF(s.y + b));
   const typename V::D mk = V::ToD(V::LoadF(s.m + b));
-  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), V::MulD(gm, mk), mk);
+  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), V::MulD(gm, mk), mk, share);
 }
 
 // The helper's factors of `row` in `slot` this frame, or null when they are
@@ -188,6 +341,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
   // The factors the chain of the current particle reads: its own or the
   // helper's.
   const float* chainForce = fCur;
+  Share share{s.reciprocalPattern};
 
   // Particle 0 has nobody below it; its upper pulls are worked out up front.
   if (n > 1) {
@@ -197,7 +351,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
     for (std::int32_t b = 1; b < n; b += W) {
       F dx;
       F dy;
-      V::StoreF(fCur + b, UpperBlock<V>(s, b, xs, ys, ms, &dx, &dy));
+      V::StoreF(fCur + b, UpperBlock<V>(s, b, xs, ys, ms, &dx, &dy, share));
       V::StoreF(dxCur + b, dx);
       V::StoreF(dyCur + b, dy);
     }
@@ -239,7 +393,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
           F dxU;
           F dyU;
           if constexpr (decltype(ownUpper)::kValue) {
-            V::StoreF(fNext + b, UpperBlock<V>(s, b, xs, ys, ms, &dxU, &dyU));
+            V::StoreF(fNext + b, UpperBlock<V>(s, b, xs, ys, ms, &dxU, &dyU, share));
           } else {
             // The helper's row is still in its core's cache; bring it over
             // now rather than on the next chain's critical path.
@@ -256,7 +410,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
             F dy;
             F f;
             if constexpr (decltype(ownMoved)::kValue) {
-              f = MovedBlock<V>(s, b, px, py, gmp, &dx, &dy);
+              f = MovedBlock<V>(s, b, px, py, gmp, &dx, &dy, share);
             } else {
               dx = V::SubF(px, V::LoadF(s.x + b));
               dy = V::SubF(py, V::LoadF(s.y + b));
@@ -355,6 +509,7 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
   constexpr std::int32_t kChunk = 64 * W;  // blocks of an upper row between looks at the moved rows
   std::int32_t nextUpper = 2;              // the main thread never finds rows 0 and 1 in time
   std::int32_t nextMoved = 0;
+  Share share{s.reciprocalPattern};
 
   auto stepped = [&]() -> std::int32_t {
     const std::uint64_t done = __atomic_load_n(&h.mainDone, __ATOMIC_ACQUIRE);
@@ -382,7 +537,7 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
       for (std::int32_t b = p + kMovedDelay + 1; b < n; b += W) {
         F dx;
         F dy;
-        V::StoreF(slot.force + b, MovedBlock<V>(s, b, px, py, gm, &dx, &dy));
+        V::StoreF(slot.force + b, MovedBlock<V>(s, b, px, py, gm, &dx, &dy, share));
       }
       if (!at(HelperPoint::kBeforePublish, false, p)) return false;
       __atomic_store_n(&slot.state, Tag(frame, p), __ATOMIC_RELEASE);
@@ -414,7 +569,7 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
       for (std::int32_t b = c; b < end; b += W) {
         F dx;
         F dy;
-        V::StoreF(slot.force + b, UpperBlock<V>(s, b, xk, yk, mk, &dx, &dy));
+        V::StoreF(slot.force + b, UpperBlock<V>(s, b, xk, yk, mk, &dx, &dy, share));
       }
       if (!movedRows()) return;
       late = stepped() >= k - 1;
@@ -430,6 +585,26 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
 
 }  // namespace
 
+// The force factors num[k] / den[k] for k < count by the share's routes.
+template <class V>
+void ForceFactors(const double* num, const double* den, float* out, std::int32_t count, std::uint32_t pattern) {
+  constexpr std::int32_t W = V::kLanes;
+  Share share{pattern};
+  std::int32_t k = 0;
+  for (; k + W <= count; k += W) V::StoreF(out + k, Quotient<V>(V::LoadD(num + k), V::LoadD(den + k), share));
+  if (k < count) {
+    double n[W];
+    double d[W];
+    float f[W];
+    for (std::int32_t l = 0; l < W; ++l) {
+      n[l] = k + l < count ? num[k + l] : 1.0;
+      d[l] = k + l < count ? den[k + l] : 1.0;
+    }
+    V::StoreF(f, Quotient<V>(V::LoadD(n), V::LoadD(d), share));
+    for (std::int32_t l = 0; k + l < count; ++l) out[k + l] = f[l];
+  }
+}
+
 #if defined(__AVX512F__)
 void StepFrameAvx512(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
   StepFrame<Lanes>(live, scratch, main);
@@ -438,6 +613,11 @@ void HelpFrameAvx512(std::int32_t live, const FrameScratch& scratch, HandOver& h
                      HelperHook hook) {
   HelpFrame<Lanes>(live, scratch, handOver, frame, hook);
 }
+void ForceFactorsAvx512(const double* num, const double* den, float* out, std::int32_t count,
+                        std::uint32_t pattern) {
+  ForceFactors<Lanes>(num, den, out, count, pattern);
+}
+std::int64_t MidpointMarginAvx512() { return Lanes::kMidpointMargin; }
 #else
 void StepFrameAvx2(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
   StepFrame<Lanes>(live, scratch, main);
@@ -446,6 +626,11 @@ void HelpFrameAvx2(std::int32_t live, const FrameScratch& scratch, HandOver& han
                    HelperHook hook) {
   HelpFrame<Lanes>(live, scratch, handOver, frame, hook);
 }
+void ForceFactorsAvx2(const double* num, const double* den, float* out, std::int32_t count,
+                      std::uint32_t pattern) {
+  ForceFactors<Lanes>(num, den, out, count, pattern);
+}
+std::int64_t MidpointMarginAvx2() { return Lanes::kMidpointMargin; }
 #endif
 
 }  // namespace simulation::step_paths
