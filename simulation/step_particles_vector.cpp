@@ -43,14 +43,17 @@
 // a frame a few per cent; multiplies and FMAs, conversions, loads and stores
 // cost nothing measurable). So the traits form the offsets a - b as the fused
 // 1 * a - b: the same single rounding, NaN and signed zero as a subtraction,
-// issued on the multiply pipes. The double divisions stay: replacing them by
-// reciprocal iterations with an exactness check measured slower.
+// issued on the multiply pipes.
 //
 // Where the processor's divider, not the chain, is the limit (Intel cores
 // divide doubles at two cycles a lane, so a frame's N(N-1) divisions take as
-// long as its chain), a helper thread works out rows of force factors ahead
-// and hands them over (HelpFrame below, step_particles_paths.h); the main
-// thread then only forms the offsets and runs the fused multiply-adds.
+// long as its chain), two things take the load off it. Part of the force
+// factors are worked out on the FMA units instead, from a reciprocal
+// estimate, to the same floats (THE FORCE FACTOR BY TWO ROUTES below); on
+// Zen 5, where the divider keeps up, every vector stays on the divider. And
+// a helper thread works out rows of force factors ahead and hands them over
+// (HelpFrame below, step_particles_paths.h); the main thread then only forms
+// the offsets and runs the fused multiply-adds.
 //
 // Nothing from the standard library is used here, not even std::min: an
 // inline template instantiated in this file would be compiled for its
@@ -245,13 +248,20 @@ inline float MovedPull(const FrameScratch& s, std::int32_t q, std::int32_t k, fl
 // 2^18 (AVX2) lanes, and for every lane of non-finite or degenerate states.
 
 // Which route each vector of quotients takes: the bits of an 8-bit pattern
-// in turn, a set bit for the reciprocal route.
+// in turn, a set bit for the reciprocal route. A frame whose pattern is 0
+// runs on Share<false>, which compiles to the divider alone, so that a
+// processor which keeps to the divider pays nothing for the other route.
+template <bool kMixed>
 struct Share {
   std::uint32_t pattern;
   bool NextByReciprocal() {
-    const std::uint32_t bit = pattern & 1u;
-    pattern = (pattern >> 1) | (bit << 7);
-    return bit != 0;
+    if constexpr (!kMixed) {
+      return false;
+    } else {
+      const std::uint32_t bit = pattern & 1u;
+      pattern = (pattern >> 1) | (bit << 7);
+      return bit != 0;
+    }
   }
 };
 
@@ -266,8 +276,8 @@ inline typename V::D QuotientByReciprocal(typename V::D num, typename V::D den) 
 
 // The force factors num / den, rounded to double and then to float, by the
 // route the share gives this vector.
-template <class V>
-inline typename V::F Quotient(typename V::D num, typename V::D den, Share& share) {
+template <class V, class S>
+inline typename V::F Quotient(typename V::D num, typename V::D den, S& share) {
   if (share.NextByReciprocal()) {
     const typename V::D q = QuotientByReciprocal<V>(num, den);
     const std::uint32_t off = V::OffRoute(den, q);
@@ -279,36 +289,36 @@ inline typename V::F Quotient(typename V::D num, typename V::D den, Share& share
 
 // Force factor from the offsets as doubles, the numerator and the stepped
 // particle's own mass: the reference's distSq and quotient, lane by lane.
-template <class V>
+template <class V, class S>
 inline typename V::F ForceFactor(typename V::D dx, typename V::D dy, typename V::D num,
-                                 typename V::D massSelf, Share& share) {
+                                 typename V::D massSelf, S& share) {
   // dx*dx is exact in a double, so the fused form rounds the sum once, as
   // the reference's separate double products and sum do.
   const typename V::F distSq = V::ToF(V::FmaD(dx, dx, V::MulD(dy, dy)));
   const typename V::D den = V::MulD(V::ToD(distSq), massSelf);
-  return Quotient<V>(num, den, share);
+  return Quotient<V, S>(num, den, share);
 }
 
 // Force factors of the pulls on particle k of the unmoved particles in the
 // block at b.
-template <class V>
+template <class V, class S>
 inline typename V::F UpperBlock(const FrameScratch& s, std::int32_t b, typename V::F xk, typename V::F yk,
-                                typename V::D mk, typename V::F* dx, typename V::F* dy, Share& share) {
+                                typename V::D mk, typename V::F* dx, typename V::F* dy, S& share) {
   *dx = V::SubF(V::LoadF(s.x + b), xk);
   *dy = V::SubF(V::LoadF(s.y + b), yk);
   const typename V::D num = V::MulD(V::MulD(V::SetD(gravity), V::ToD(V::LoadF(s.m + b))), mk);
-  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), num, mk, share);
+  return ForceFactor<V, S>(V::ToD(*dx), V::ToD(*dy), num, mk, share);
 }
 
 // Force factors of the pulls of a moved particle (px, py, gravity times its
 // mass gm) on the particles in the block at b.
-template <class V>
+template <class V, class S>
 inline typename V::F MovedBlock(const FrameScratch& s, std::int32_t b, typename V::F px, typename V::F py,
-                                typename V::D gm, typename V::F* dx, typename V::F* dy, Share& share) {
+                                typename V::D gm, typename V::F* dx, typename V::F* dy, S& share) {
   *dx = V::SubF(px, V::LoadF(s.x + b));
   *dy = V::SubF(py, V::LoadF(s.y + b));
   const typename V::D mk = V::ToD(V::LoadF(s.m + b));
-  return ForceFactor<V>(V::ToD(*dx), V::ToD(*dy), V::MulD(gm, mk), mk, share);
+  return ForceFactor<V, S>(V::ToD(*dx), V::ToD(*dy), V::MulD(gm, mk), mk, share);
 }
 
 // The helper's factors of `row` in `slot` this frame, or null when they are
@@ -322,7 +332,7 @@ struct Flag {
   static constexpr bool kValue = B;
 };
 
-template <class V>
+template <class V, class S>
 void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
   using F = typename V::F;
   using D = typename V::D;
@@ -341,7 +351,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
   // The factors the chain of the current particle reads: its own or the
   // helper's.
   const float* chainForce = fCur;
-  Share share{s.reciprocalPattern};
+  S share{s.reciprocalPattern};
 
   // Particle 0 has nobody below it; its upper pulls are worked out up front.
   if (n > 1) {
@@ -351,7 +361,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
     for (std::int32_t b = 1; b < n; b += W) {
       F dx;
       F dy;
-      V::StoreF(fCur + b, UpperBlock<V>(s, b, xs, ys, ms, &dx, &dy, share));
+      V::StoreF(fCur + b, UpperBlock<V, S>(s, b, xs, ys, ms, &dx, &dy, share));
       V::StoreF(dxCur + b, dx);
       V::StoreF(dyCur + b, dy);
     }
@@ -393,7 +403,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
           F dxU;
           F dyU;
           if constexpr (decltype(ownUpper)::kValue) {
-            V::StoreF(fNext + b, UpperBlock<V>(s, b, xs, ys, ms, &dxU, &dyU, share));
+            V::StoreF(fNext + b, UpperBlock<V, S>(s, b, xs, ys, ms, &dxU, &dyU, share));
           } else {
             // The helper's row is still in its core's cache; bring it over
             // now rather than on the next chain's critical path.
@@ -410,7 +420,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
             F dy;
             F f;
             if constexpr (decltype(ownMoved)::kValue) {
-              f = MovedBlock<V>(s, b, px, py, gmp, &dx, &dy, share);
+              f = MovedBlock<V, S>(s, b, px, py, gmp, &dx, &dy, share);
             } else {
               dx = V::SubF(px, V::LoadF(s.x + b));
               dy = V::SubF(py, V::LoadF(s.y + b));
@@ -502,14 +512,14 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
 // worked out ahead of it as far as the ring allows, each published when
 // complete. Returns when the main thread has stepped every particle, or when
 // the hook says stop.
-template <class V>
+template <class V, class S>
 void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t frame, HelperHook hook) {
   using F = typename V::F;
   constexpr std::int32_t W = V::kLanes;
   constexpr std::int32_t kChunk = 64 * W;  // blocks of an upper row between looks at the moved rows
   std::int32_t nextUpper = 2;              // the main thread never finds rows 0 and 1 in time
   std::int32_t nextMoved = 0;
-  Share share{s.reciprocalPattern};
+  S share{s.reciprocalPattern};
 
   auto stepped = [&]() -> std::int32_t {
     const std::uint64_t done = __atomic_load_n(&h.mainDone, __ATOMIC_ACQUIRE);
@@ -537,7 +547,7 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
       for (std::int32_t b = p + kMovedDelay + 1; b < n; b += W) {
         F dx;
         F dy;
-        V::StoreF(slot.force + b, MovedBlock<V>(s, b, px, py, gm, &dx, &dy, share));
+        V::StoreF(slot.force + b, MovedBlock<V, S>(s, b, px, py, gm, &dx, &dy, share));
       }
       if (!at(HelperPoint::kBeforePublish, false, p)) return false;
       __atomic_store_n(&slot.state, Tag(frame, p), __ATOMIC_RELEASE);
@@ -569,7 +579,7 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
       for (std::int32_t b = c; b < end; b += W) {
         F dx;
         F dy;
-        V::StoreF(slot.force + b, UpperBlock<V>(s, b, xk, yk, mk, &dx, &dy, share));
+        V::StoreF(slot.force + b, UpperBlock<V, S>(s, b, xk, yk, mk, &dx, &dy, share));
       }
       if (!movedRows()) return;
       late = stepped() >= k - 1;
@@ -583,15 +593,35 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
   }
 }
 
-}  // namespace
+// A frame, and the helper's side of it, on the divider alone where the
+// pattern says so, and on both routes otherwise.
+template <class V>
+void StepFrameSharing(std::int32_t n, FrameScratch& s, const MainSide& side) {
+  if (s.reciprocalPattern == 0) {
+    StepFrame<V, Share<false>>(n, s, side);
+  } else {
+    StepFrame<V, Share<true>>(n, s, side);
+  }
+}
 
-// The force factors num[k] / den[k] for k < count by the share's routes.
+template <class V>
+void HelpFrameSharing(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t frame, HelperHook hook) {
+  if (s.reciprocalPattern == 0) {
+    HelpFrame<V, Share<false>>(n, s, h, frame, hook);
+  } else {
+    HelpFrame<V, Share<true>>(n, s, h, frame, hook);
+  }
+}
+
+// The force factors num[k] / den[k] for k < count by the pattern's routes.
 template <class V>
 void ForceFactors(const double* num, const double* den, float* out, std::int32_t count, std::uint32_t pattern) {
   constexpr std::int32_t W = V::kLanes;
-  Share share{pattern};
+  Share<true> share{pattern};
   std::int32_t k = 0;
-  for (; k + W <= count; k += W) V::StoreF(out + k, Quotient<V>(V::LoadD(num + k), V::LoadD(den + k), share));
+  for (; k + W <= count; k += W) {
+    V::StoreF(out + k, Quotient<V, Share<true>>(V::LoadD(num + k), V::LoadD(den + k), share));
+  }
   if (k < count) {
     double n[W];
     double d[W];
@@ -600,18 +630,20 @@ void ForceFactors(const double* num, const double* den, float* out, std::int32_t
       n[l] = k + l < count ? num[k + l] : 1.0;
       d[l] = k + l < count ? den[k + l] : 1.0;
     }
-    V::StoreF(f, Quotient<V>(V::LoadD(n), V::LoadD(d), share));
+    V::StoreF(f, Quotient<V, Share<true>>(V::LoadD(n), V::LoadD(d), share));
     for (std::int32_t l = 0; k + l < count; ++l) out[k + l] = f[l];
   }
 }
 
+}  // namespace
+
 #if defined(__AVX512F__)
 void StepFrameAvx512(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
-  StepFrame<Lanes>(live, scratch, main);
+  StepFrameSharing<Lanes>(live, scratch, main);
 }
 void HelpFrameAvx512(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
                      HelperHook hook) {
-  HelpFrame<Lanes>(live, scratch, handOver, frame, hook);
+  HelpFrameSharing<Lanes>(live, scratch, handOver, frame, hook);
 }
 void ForceFactorsAvx512(const double* num, const double* den, float* out, std::int32_t count,
                         std::uint32_t pattern) {
@@ -620,11 +652,11 @@ void ForceFactorsAvx512(const double* num, const double* den, float* out, std::i
 std::int64_t MidpointMarginAvx512() { return Lanes::kMidpointMargin; }
 #else
 void StepFrameAvx2(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
-  StepFrame<Lanes>(live, scratch, main);
+  StepFrameSharing<Lanes>(live, scratch, main);
 }
 void HelpFrameAvx2(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
                    HelperHook hook) {
-  HelpFrame<Lanes>(live, scratch, handOver, frame, hook);
+  HelpFrameSharing<Lanes>(live, scratch, handOver, frame, hook);
 }
 void ForceFactorsAvx2(const double* num, const double* den, float* out, std::int32_t count,
                       std::uint32_t pattern) {
