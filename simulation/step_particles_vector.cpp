@@ -220,8 +220,9 @@ inline float MovedPull(const FrameScratch& s, std::int32_t q, std::int32_t k, fl
 // subnormals (at most 2^-1075). Relative to q the error before the last
 // rounding is at most rho = e2 (e1 + u + e1 u), plus |r1 h| / |q| <= 2^-800
 // for the quotients the tests below accept; |q| < 2^53 ulp(q).
-//  - AVX-512: vrcp14pd, e0 = 2^-14: rho < 2^-55.9, under 0.14 ulp(q); with
-//    the last rounding y1 is within 0.64 ulp(q) <= 1.3 ulp(y1) of q.
+// With the last rounding, and ulp(q) <= 2 ulp(y1):
+//  - AVX-512: vrcp14pd, e0 = 2^-14: rho < 2^-55.9, under 0.14 ulp(q); y1 is
+//    within 0.14 ulp(q) + 0.5 ulp(y1) <= 0.8 ulp(y1) of q.
 //  - AVX2: rcpps on den rounded to float, e0 = 1.5 * 2^-12 + 2^-23 <
 //    2^-11.4: rho < 2^-45.6, under 170 ulp(q); y1 is within 341 ulp(y1).
 // The division's float is that of y1 unless a float rounding midpoint m (a
