@@ -96,6 +96,7 @@ void Frame(benchmark::State& state, StepIsa isa, std::uint32_t pattern, std::int
   SetStepIsa(isa);
   SetStepThreads(threads);
   ForceReciprocalPattern(pattern);
+  const std::int64_t offBefore = OffRouteLanesSoFar();
   for (auto _ : state) {
     state.PauseTiming();
     WaitForStepHelper();
@@ -104,6 +105,8 @@ void Frame(benchmark::State& state, StepIsa isa, std::uint32_t pattern, std::int
     StepParticles(maxParticles);
   }
   WaitForStepHelper();
+  state.counters["off_route"] =
+      static_cast<double>(OffRouteLanesSoFar() - offBefore) / static_cast<double>(state.iterations());
   Restore(initial);
   UseProcessorReciprocalPattern();
 }

@@ -190,9 +190,16 @@ void WaitForStepHelper() { TheTeam().helper.Wait(); }
 //    0.33. Both paths take turns; the AVX2 path was not measured apart, and
 //    its divider has the same rate per lane.
 //  - AMD's Zen cores divide fast enough that the chain, not the divider,
-//    holds the frame; the reciprocal route only adds work there (on a
-//    Zen 5 EPYC every share of it made the frame slower, on both paths; see
-//    docs/performance.md). Other processors keep the divider too.
+//    holds the frame; the reciprocal route only adds work there. On a
+//    Zen 5 EPYC the divider alone ran the pass at 0.15-0.16 ns a lane
+//    (AVX-512) and 0.27-0.31 (AVX2), the reciprocal route alone at 0.28-0.40
+//    and 0.70-0.87. With one thread the route made the whole frame slower
+//    at every share (AVX-512: one vector in four 0-20% slower, all of them
+//    70-80%; AVX2: 20-70% and 130-200%), and with two threads no share made
+//    it faster beyond the noise (docs/performance.md).
+//    Other processors keep the divider too.
+// step-share-bench (bench/) times every share, to choose again on a processor
+// not measured here.
 std::uint32_t ProcessorReciprocalPattern(StepIsa isa) {
   if (isa == StepIsa::kScalar) return kAllDivider;
   __builtin_cpu_init();
