@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "simulation/particles.h"
+#include "simulation/step_test_hooks.h"
 #include "simulation/step_threads.h"
 
 namespace simulation::step_paths {

@@ -1,6 +1,9 @@
 // Hooks into the gravity step for tests and benchmarks; the program itself
 // never calls them.
 //
+// The helper thread (step_threads.h) can be held or stopped at each point of
+// the hand-over, made to take part in frames of any size, and waited for.
+//
 // The force-factor pass of the vector paths works each vector of quotients
 // out on the divider or by a reciprocal route on the FMA units, to the same
 // floats (step_particles_vector.cpp). Which vectors take which route is an
@@ -15,6 +18,26 @@
 #include "simulation/step_isa.h"
 
 namespace simulation {
+
+// A hook called where the hand-over can fall either way. The
+// helper calls it before working out a row, when the row is complete but not
+// yet published, and once it is published (upperRow tells the kind of row);
+// the main thread calls it at the start of every particle's step
+// (kMainStep, with the particle's index as `row`). Returning false stops the
+// helper for the rest of the frame; the main thread ignores the result. A
+// hook may block the helper for as long as it likes, or the main thread
+// while it waits for the helper to reach a point.
+enum class HelperPoint : std::int32_t { kBeforeRow, kBeforePublish, kPublished, kMainStep };
+using HelperHook = bool (*)(HelperPoint point, bool upperRow, std::int32_t row);
+// Takes effect at the next frame; nullptr removes it.
+void SetStepHelperHook(HelperHook hook);
+// Blocks until the helper has finished with its last frame (the program
+// itself never waits for the helper).
+void WaitForStepHelper();
+// Frames of `count` live particles or more get the helper when two threads
+// are set (kDefaultStepHelperMinCount in step_threads.h until changed).
+std::int32_t StepHelperMinCount();
+void SetStepHelperMinCount(std::int32_t count);
 
 inline constexpr std::uint32_t kAllDivider = 0x00;
 inline constexpr std::uint32_t kAlternateRoutes = 0x55;
