@@ -1,6 +1,6 @@
 // Entry points of the instruction-set paths of StepParticles, the scratch
 // store they work in and the rows a helper thread hands to them. Internal to
-// simulation/: step_particles.cpp chooses a path at run time;
+// simulation/: step_isa.cpp chooses a path at run time;
 // step_particles_vector.cpp is compiled once per instruction set, and each
 // entry point must only be called on a processor that has it.
 //
@@ -23,7 +23,7 @@ inline constexpr std::int32_t kPadding = 16;
 inline constexpr std::int32_t kScratchLength = maxParticles + kPadding;
 
 // Working arrays of one frame, indexed by particle number, filled by
-// step_particles.cpp before the frame with kPadding tame entries past the
+// step_team.cpp before the frame with kPadding tame entries past the
 // live ones. Static storage rather than the stack: the kernels must not rely on over-aligned stack
 // objects (Win64 does not align the stack beyond 16 bytes).
 struct FrameScratch {
@@ -50,6 +50,10 @@ struct FrameScratch {
   // way; only the speed differs.
   std::uint32_t reciprocalPattern;
 };
+
+// The pattern of the next frame: the one a test forced, or the processor's
+// own for the active path (step_share.cpp).
+std::uint32_t FrameReciprocalPattern();
 
 // Lanes of force factors that the reciprocal route left to the divider,
 // since the process started (for tests; counted with relaxed atomic adds).

@@ -2,7 +2,7 @@
 // This file is compiled twice, once for AVX2 with FMA (four float lanes
 // widened to four double lanes) and once for AVX-512 F/DQ/VL/BW with FMA
 // (eight lanes); each build defines the entry point of its own instruction
-// set, which step_particles.cpp calls only where the processor has it.
+// set, which StepParticles calls only where the processor has it.
 //
 // HOW THE FRAME IS ORDERED
 //
@@ -205,7 +205,7 @@ inline float MovedPull(const FrameScratch& s, std::int32_t q, std::int32_t k, fl
 // units. The divider and the FMA units work side by side, so a core whose
 // divider is slow gets through a row sooner when the vectors take turns
 // (Share below; which share each processor uses is chosen in
-// step_particles.cpp).
+// step_share.cpp).
 //
 // The reciprocal route, with u = 2^-53 and every operation rounded once:
 //   r0 = estimate of 1/den,  |r0 den - 1| <= e0

@@ -8,7 +8,7 @@
 // out on the divider or by a reciprocal route on the FMA units, to the same
 // floats (step_particles_vector.cpp). Which vectors take which route is an
 // 8-bit pattern taken in turn, a set bit for the reciprocal route; each
-// processor gets its own (step_particles.cpp). Tests force each pattern to
+// processor gets its own (step_share.cpp). Tests force each pattern to
 // run the reciprocal route on every machine, and count the lanes its check
 // sends back to the divider.
 #pragma once
