@@ -23,7 +23,7 @@
 //    particle's sum. Each later particle keeps its sum in accX/accY, and one
 //    vector pass adds p's pull to all of them while the chain of particle
 //    p + kMovedDelay runs (the delay gives a helper thread time to work the
-//    pass's divisions out, see step_particles_paths.h). By the time particle
+//    pass's divisions out, see step_hand_over.h). By the time particle
 //    i's turn comes its sum already holds the pulls of 0 .. i-1-kMovedDelay;
 //    those of the particles after them are added one by one during the
 //    chain of i-1, the pull of i-1 itself on the spot, and then comes the
@@ -52,7 +52,7 @@
 // estimate, to the same floats (THE FORCE FACTOR BY TWO ROUTES below); on
 // Zen 5, where the divider keeps up, every vector stays on the divider. And
 // a helper thread works out rows of force factors ahead and hands them over
-// (HelpFrame below, step_particles_paths.h); the main thread then only forms
+// (HelpFrame below, step_hand_over.h); the main thread then only forms
 // the offsets and runs the fused multiply-adds.
 //
 // Nothing from the standard library is used here, not even std::min: an
@@ -322,12 +322,6 @@ inline typename V::F MovedBlock(const FrameScratch& s, std::int32_t b, typename 
   return ForceFactor<V, S>(V::ToD(*dx), V::ToD(*dy), V::MulD(gm, mk), mk, share);
 }
 
-// The helper's factors of `row` in `slot` this frame, or null when they are
-// not published (yet).
-inline const float* Published(const RowSlot& slot, std::uint32_t frame, std::int32_t row) {
-  return __atomic_load_n(&slot.state, __ATOMIC_ACQUIRE) == Tag(frame, row) ? slot.force : nullptr;
-}
-
 template <bool B>
 struct Flag {
   static constexpr bool kValue = B;
@@ -494,7 +488,7 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
       s.accX[next] = __builtin_fmaf(f, dx, s.accX[next]);
       s.accY[next] = __builtin_fmaf(f, dy, s.accY[next]);
     }
-    if (h != nullptr) __atomic_store_n(&h->mainDone, Tag(side.frame, next), __ATOMIC_RELEASE);
+    if (h != nullptr) ReportStepped(*h, side.frame, next);
 
     float* t = fCur;
     fCur = fNext;
@@ -518,14 +512,11 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
   using F = typename V::F;
   constexpr std::int32_t W = V::kLanes;
   constexpr std::int32_t kChunk = 64 * W;  // blocks of an upper row between looks at the moved rows
-  std::int32_t nextUpper = 2;              // the main thread never finds rows 0 and 1 in time
+  std::int32_t nextUpper = kFirstUpperRow;
   std::int32_t nextMoved = 0;
   S share{s.reciprocalPattern};
 
-  auto stepped = [&]() -> std::int32_t {
-    const std::uint64_t done = __atomic_load_n(&h.mainDone, __ATOMIC_ACQUIRE);
-    return (done >> 32) == frame ? static_cast<std::int32_t>(done & 0xFFFFFFFFu) : n;
-  };
+  auto stepped = [&]() -> std::int32_t { return SteppedSoFar(h, frame, n); };
   auto at = [&](HelperPoint point, bool upper, std::int32_t row) {
     return hook == nullptr || hook(point, upper, row);
   };
@@ -536,10 +527,9 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
   auto movedRows = [&]() -> bool {
     for (;;) {
       const std::int32_t d = stepped();
-      if (nextMoved < d - kMovedDelay + 1) nextMoved = d - kMovedDelay + 1;
-      if (nextMoved < 0) nextMoved = 0;
+      nextMoved = NextMovedRow(nextMoved, d);
       const std::int32_t p = nextMoved;
-      if (p >= d || p + kMovedDelay + 1 >= n) return true;
+      if (!MovedRowReady(p, d, n)) return true;
       RowSlot& slot = h.moved[p % kRing];
       if (!at(HelperPoint::kBeforeRow, false, p)) return false;
       const typename V::F px = V::SetF(s.movedX[p]);
@@ -551,7 +541,7 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
         V::StoreF(slot.force + b, MovedBlock<V, S>(s, b, px, py, gm, &dx, &dy, share));
       }
       if (!at(HelperPoint::kBeforePublish, false, p)) return false;
-      __atomic_store_n(&slot.state, Tag(frame, p), __ATOMIC_RELEASE);
+      Publish(slot, frame, p);
       if (!at(HelperPoint::kPublished, false, p)) return false;
       ++nextMoved;
     }
@@ -563,9 +553,9 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
     if (d >= n) return;
     // The upper row of particle k is useful until the main thread starts
     // step k - 1, and its slot is free once step k - kRing is done.
-    if (nextUpper < d + 2) nextUpper = d + 2;
+    nextUpper = NextUpperRow(nextUpper, d);
     const std::int32_t k = nextUpper;
-    if (k > d + kRing - 1 || k + 1 >= n) {
+    if (!UpperRowFree(k, d, n)) {
       _mm_pause();
       continue;
     }
@@ -583,11 +573,11 @@ void HelpFrame(std::int32_t n, const FrameScratch& s, HandOver& h, std::uint32_t
         V::StoreF(slot.force + b, UpperBlock<V, S>(s, b, xk, yk, mk, &dx, &dy, share));
       }
       if (!movedRows()) return;
-      late = stepped() >= k - 1;
+      late = UpperRowLate(k, stepped());
     }
     if (!late) {
       if (!at(HelperPoint::kBeforePublish, true, k)) return;
-      __atomic_store_n(&slot.state, Tag(frame, k), __ATOMIC_RELEASE);
+      Publish(slot, frame, k);
       if (!at(HelperPoint::kPublished, true, k)) return;
     }
     ++nextUpper;

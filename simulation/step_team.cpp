@@ -75,7 +75,7 @@ void step_paths::StepVectorFrame(std::int32_t live, StepFrameFn step, HelpFrameF
   if (idle && Threads() == 2 && live >= HelperMinCount()) {
     side.handOver = &team.handOver;
     side.frame = ++team.frame;
-    __atomic_store_n(&team.handOver.mainDone, step_paths::Tag(side.frame, 0), __ATOMIC_RELAXED);
+    step_paths::StartFrame(team.handOver, side.frame);
     team.helper.Wake(side.frame, live, help, hook);
   }
   step(live, scratch, side);
