@@ -242,8 +242,9 @@ inline float MovedPull(const FrameScratch& s, std::int32_t q, std::int32_t k, fl
 //     binades next to it are 2^27 ulps away). With a margin at least two
 //     ulps above the bound, q lies more than 2 ulp(y1) >= ulp(q) from m, on
 //     y1's side, so the double quotient too is on that side and not m
-//     itself, and both round to the same float. (Below 2^-126 the floats lie 2^-149 apart as they do just
-//     above, so the same holds for a q just under 2^-126.)
+//     itself, and both round to the same float. (Below 2^-126 the floats
+//     lie 2^-149 apart as they do just above, so the same holds for a q
+//     just under 2^-126.)
 // Every other lane of the vector makes the whole vector take the divider.
 // For the lanes of a frame that happens about once in 2^25 (AVX-512) or
 // 2^18 (AVX2) lanes, and for every lane of non-finite or degenerate states.
@@ -322,10 +323,106 @@ inline typename V::F MovedBlock(const FrameScratch& s, std::int32_t b, typename 
   return ForceFactor<V, S>(V::ToD(*dx), V::ToD(*dy), V::MulD(gm, mk), mk, share);
 }
 
-template <bool B>
-struct Flag {
-  static constexpr bool kValue = B;
+// What one pass over the blocks of particles next .. n-1 works on while
+// particle i's chain runs (BlockPass).
+template <class V>
+struct BlockRows {
+  // Particle next: its position and mass, where its upper row goes (force
+  // factors and offsets), and the helper's upper row of it, or null.
+  typename V::F xs;
+  typename V::F ys;
+  typename V::D ms;
+  float* force;
+  float* dx;
+  float* dy;
+  const float* helperUpper;
+  // The moved particle p whose pull is added now: its moved position,
+  // gravity times its mass, and the helper's moved row of it, or null.
+  typename V::F px;
+  typename V::F py;
+  typename V::D gmp;
+  const float* helperMoved;
+  // What particle i's chain reads: its force factors and offsets.
+  const float* chainForce;
+  const float* chainDx;
+  const float* chainDy;
 };
+
+// The running sums of one particle's chain.
+struct ChainSums {
+  float x;
+  float y;
+};
+
+// One pass over the blocks of particles next .. n-1, with particle i's chain
+// (from `sums` on) interleaved. kOwnUpper: this thread works out particle
+// next's upper force factors (else it fetches the helper's row); kMoved: a
+// moved row is added to the sums of the particles from next up; kOwnMoved:
+// this thread works that row out (else it reads the helper's). Inlined, so
+// that the chain's sums stay in registers.
+template <class V, class S, bool kOwnUpper, bool kMoved, bool kOwnMoved>
+__attribute__((always_inline)) inline ChainSums BlockPass(FrameScratch& s, std::int32_t next, std::int32_t n,
+                                                          const BlockRows<V>& r, S& share, ChainSums sums) {
+  constexpr std::int32_t W = V::kLanes;
+  for (std::int32_t b = next; b < n; b += W) {
+    // Particle next's pulls from above, for its chain after this one.
+    typename V::F dxU;
+    typename V::F dyU;
+    if constexpr (kOwnUpper) {
+      V::StoreF(r.force + b, UpperBlock<V, S>(s, b, r.xs, r.ys, r.ms, &dxU, &dyU, share));
+    } else {
+      // The helper's row is still in its core's cache; bring it over
+      // now rather than on the next chain's critical path.
+      __builtin_prefetch(r.helperUpper + b);
+      dxU = V::SubF(V::LoadF(s.x + b), r.xs);
+      dyU = V::SubF(V::LoadF(s.y + b), r.ys);
+    }
+    V::StoreF(r.dx + b, dxU);
+    V::StoreF(r.dy + b, dyU);
+
+    // The pull of particle p, moved, on every particle from next up.
+    if constexpr (kMoved) {
+      typename V::F dx;
+      typename V::F dy;
+      typename V::F f;
+      if constexpr (kOwnMoved) {
+        f = MovedBlock<V, S>(s, b, r.px, r.py, r.gmp, &dx, &dy, share);
+      } else {
+        dx = V::SubF(r.px, V::LoadF(s.x + b));
+        dy = V::SubF(r.py, V::LoadF(s.y + b));
+        f = V::LoadF(r.helperMoved + b);
+      }
+      V::StoreF(s.accX + b, V::FmaF(f, dx, V::LoadF(s.accX + b)));
+      V::StoreF(s.accY + b, V::FmaF(f, dy, V::LoadF(s.accY + b)));
+    }
+
+    // Particle i's own chain over this block: the critical path.
+    const std::int32_t left = n - b;
+    if (left >= W) {
+#pragma GCC unroll 16
+      for (std::int32_t l = 0; l < W; ++l) {
+        sums.x = __builtin_fmaf(r.chainForce[b + l], r.chainDx[b + l], sums.x);
+        sums.y = __builtin_fmaf(r.chainForce[b + l], r.chainDy[b + l], sums.y);
+      }
+    } else {
+      for (std::int32_t l = 0; l < left; ++l) {
+        sums.x = __builtin_fmaf(r.chainForce[b + l], r.chainDx[b + l], sums.x);
+        sums.y = __builtin_fmaf(r.chainForce[b + l], r.chainDy[b + l], sums.y);
+      }
+    }
+  }
+  return sums;
+}
+
+// BlockPass for the moved row there is (`moved`), and whoever has it.
+template <class V, class S, bool kOwnUpper>
+__attribute__((always_inline)) inline ChainSums BlockPassOfRows(FrameScratch& s, std::int32_t next, std::int32_t n,
+                                                                const BlockRows<V>& r, bool moved, S& share,
+                                                                ChainSums sums) {
+  if (!moved) return BlockPass<V, S, kOwnUpper, false, true>(s, next, n, r, share, sums);
+  if (r.helperMoved == nullptr) return BlockPass<V, S, kOwnUpper, true, true>(s, next, n, r, share, sums);
+  return BlockPass<V, S, kOwnUpper, true, false>(s, next, n, r, share, sums);
+}
 
 template <class V, class S>
 void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
@@ -392,69 +489,13 @@ void StepFrame(std::int32_t n, FrameScratch& s, const MainSide& side) {
 
       // One pass over the blocks above i; the flags say which factors this
       // thread works out itself and whether there is a moved row to add.
-      auto blocks = [&](auto ownUpper, auto moved, auto ownMoved) {
-        for (std::int32_t b = next; b < n; b += W) {
-          // Particle next's pulls from above, for its chain after this one.
-          F dxU;
-          F dyU;
-          if constexpr (decltype(ownUpper)::kValue) {
-            V::StoreF(fNext + b, UpperBlock<V, S>(s, b, xs, ys, ms, &dxU, &dyU, share));
-          } else {
-            // The helper's row is still in its core's cache; bring it over
-            // now rather than on the next chain's critical path.
-            __builtin_prefetch(nextForce + b);
-            dxU = V::SubF(V::LoadF(s.x + b), xs);
-            dyU = V::SubF(V::LoadF(s.y + b), ys);
-          }
-          V::StoreF(dxNext + b, dxU);
-          V::StoreF(dyNext + b, dyU);
-
-          // The pull of particle p, moved, on every particle from next up.
-          if constexpr (decltype(moved)::kValue) {
-            F dx;
-            F dy;
-            F f;
-            if constexpr (decltype(ownMoved)::kValue) {
-              f = MovedBlock<V, S>(s, b, px, py, gmp, &dx, &dy, share);
-            } else {
-              dx = V::SubF(px, V::LoadF(s.x + b));
-              dy = V::SubF(py, V::LoadF(s.y + b));
-              f = V::LoadF(movedHelper + b);
-            }
-            V::StoreF(s.accX + b, V::FmaF(f, dx, V::LoadF(s.accX + b)));
-            V::StoreF(s.accY + b, V::FmaF(f, dy, V::LoadF(s.accY + b)));
-          }
-
-          // Particle i's own chain over this block: the critical path.
-          const std::int32_t left = n - b;
-          if (left >= W) {
-#pragma GCC unroll 16
-            for (std::int32_t l = 0; l < W; ++l) {
-              ax = __builtin_fmaf(chainForce[b + l], dxCur[b + l], ax);
-              ay = __builtin_fmaf(chainForce[b + l], dyCur[b + l], ay);
-            }
-          } else {
-            for (std::int32_t l = 0; l < left; ++l) {
-              ax = __builtin_fmaf(chainForce[b + l], dxCur[b + l], ax);
-              ay = __builtin_fmaf(chainForce[b + l], dyCur[b + l], ay);
-            }
-          }
-        }
-      };
-      auto withOwnUpper = [&](auto ownUpper) {
-        if (p < 0) {
-          blocks(ownUpper, Flag<false>(), Flag<true>());
-        } else if (movedHelper == nullptr) {
-          blocks(ownUpper, Flag<true>(), Flag<true>());
-        } else {
-          blocks(ownUpper, Flag<true>(), Flag<false>());
-        }
-      };
-      if (upperHelper == nullptr) {
-        withOwnUpper(Flag<true>());
-      } else {
-        withOwnUpper(Flag<false>());
-      }
+      const BlockRows<V> rows{xs, ys, ms, fNext, dxNext, dyNext, upperHelper,
+                              px, py, gmp, movedHelper, chainForce, dxCur, dyCur};
+      const ChainSums sums = upperHelper == nullptr
+                                 ? BlockPassOfRows<V, S, true>(s, next, n, rows, p >= 0, share, {ax, ay})
+                                 : BlockPassOfRows<V, S, false>(s, next, n, rows, p >= 0, share, {ax, ay});
+      ax = sums.x;
+      ay = sums.y;
 
       // The moved particles after p, up to i-1, pull on particle next one
       // by one; none of them waits for this chain.
