@@ -35,7 +35,9 @@ bool Available(StepIsa isa) {
 //    7504 lanes of the pass) every vector on the divider took 0.60 ns a
 //    lane, every vector on the reciprocal route 0.41, and the two in turn
 //    0.33. Both paths take turns; the AVX2 path was not measured apart, and
-//    its divider has the same rate per lane.
+//    its divider has the same rate per lane. Whole frames with the route
+//    have not been timed on an Intel core yet (on Zen 5 the frame lost more
+//    to the route than the pass alone said).
 //  - AMD's Zen cores divide fast enough that the chain, not the divider,
 //    holds the frame; the reciprocal route only adds work there. On a
 //    Zen 5 EPYC the divider alone ran the pass at 0.15-0.16 ns a lane
