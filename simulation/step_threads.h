@@ -29,10 +29,8 @@ bool SetStepThreads(std::int32_t threads);
 // rows are short, and fetching them from the helper's core costs the main
 // thread more than it saves (on an Intel Xeon two threads were slower at 2000
 // particles and faster from 3000 on). Tests lower it to exercise the helper
-// on small frames.
+// on small frames (step_test_hooks.h).
 inline constexpr std::int32_t kDefaultStepHelperMinCount = 2500;
-std::int32_t StepHelperMinCount();
-void SetStepHelperMinCount(std::int32_t count);
 
 // Rows of force factors the main thread took from the helper or worked out
 // itself, since the process started. An upper row is one particle's pulls of
@@ -45,21 +43,5 @@ struct StepRowCounts {
   std::int64_t movedOwn = 0;
 };
 StepRowCounts StepRowCountsSoFar();
-
-// For tests: a hook called where the hand-over can fall either way. The
-// helper calls it before working out a row, when the row is complete but not
-// yet published, and once it is published (upperRow tells the kind of row);
-// the main thread calls it at the start of every particle's step
-// (kMainStep, with the particle's index as `row`). Returning false stops the
-// helper for the rest of the frame; the main thread ignores the result. A
-// hook may block the helper for as long as it likes, or the main thread
-// while it waits for the helper to reach a point.
-enum class HelperPoint : std::int32_t { kBeforeRow, kBeforePublish, kPublished, kMainStep };
-using HelperHook = bool (*)(HelperPoint point, bool upperRow, std::int32_t row);
-// Takes effect at the next frame; nullptr removes it.
-void SetStepHelperHook(HelperHook hook);
-// Blocks until the helper has finished with its last frame (for tests and
-// the benchmark; the program itself never waits for the helper).
-void WaitForStepHelper();
 
 }  // namespace simulation
