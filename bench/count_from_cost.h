@@ -4,8 +4,8 @@
 // predicted time is the cost per visit times N (N - 1).
 //
 // The cost depends on how the step runs, and that depends on N: frames of
-// fewer than StepHelperMinCount particles run on one thread even where the
-// step has its helper. Each way of running is a `CountPath` over the counts
+// fewer than kDefaultStepHelperMinCount particles run on one thread even
+// where the step has its helper. Each way of running is a `CountPath` over the counts
 // it serves, with the cost measured on it; a count that falls in a path's
 // range comes from that path's cost only.
 #pragma once

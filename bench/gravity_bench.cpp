@@ -47,8 +47,8 @@
 #include "platform/cpu.h"
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
-#include "simulation/store_snapshot.h"
 #include "simulation/step_threads.h"
+#include "simulation/store_snapshot.h"
 
 #ifndef GRAVITY_BENCH_FLAGS
 #define GRAVITY_BENCH_FLAGS "unknown"
@@ -532,10 +532,10 @@ int main(int argc, char** argv) {
   auto costMsOf = [](const Series& s) {
     return bench::Median(s.frameMs) / (static_cast<double>(s.n) * (s.n - 1));
   };
-  paths.push_back({helperPath ? StepHelperMinCount() : 2, 0, costMsOf(*costSeries)});
+  paths.push_back({helperPath ? kDefaultStepHelperMinCount : 2, 0, costMsOf(*costSeries)});
   bench::Counts counts = bench::CountsAtBudget(paths, kFrameBudgetMs, maxParticles);
-  if (counts.uncapped == 0 && helperPath && StepHelperMinCount() > 2) {
-    series.emplace_back().n = StepHelperMinCount() - 1;
+  if (counts.uncapped == 0 && helperPath && kDefaultStepHelperMinCount > 2) {
+    series.emplace_back().n = kDefaultStepHelperMinCount - 1;
     costSeries = &series.back();
     costThreads = 1;
     for (std::int32_t f = 0; f < effort.warmupFrames; ++f) TimeStepFrame(initial, costSeries->n);

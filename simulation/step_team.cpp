@@ -91,8 +91,6 @@ bool SetStepThreads(std::int32_t threads) {
   return true;
 }
 
-std::int32_t StepHelperMinCount() { return HelperMinCount(); }
-
 void SetStepHelperMinCount(std::int32_t count) { HelperMinCount() = count; }
 
 StepRowCounts StepRowCountsSoFar() { return TheTeam().counts; }

@@ -36,7 +36,6 @@ void SetStepHelperHook(HelperHook hook);
 void WaitForStepHelper();
 // Frames of `count` live particles or more get the helper when two threads
 // are set (kDefaultStepHelperMinCount in step_threads.h until changed).
-std::int32_t StepHelperMinCount();
 void SetStepHelperMinCount(std::int32_t count);
 
 inline constexpr std::uint32_t kAllDivider = 0x00;
