@@ -9,6 +9,12 @@
 
 namespace e2e {
 
+// Starts the X server of `launch` with "-displayfd N" added to its options
+// and waits until it takes connections (it writes the display number it
+// found free to that descriptor then), for up to 10 s. Returns ":N", or an
+// empty name when it did not start; `server` holds the process either way.
+std::string StartXServer(Launch launch, std::optional<Process>* server);
+
 class PrivateXServer {
  public:
   // Starts Xvfb with one screen of width x height and waits until it takes

@@ -1,10 +1,11 @@
 #include "xorg_server.h"
 
-#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
+
+#include "x_server.h"
 
 namespace e2e {
 namespace {
@@ -67,27 +68,13 @@ PrivateXorgServer::PrivateXorgServer(const std::vector<int>& hertz) {
   std::ofstream(config) << Config(hertz);
   log_ = folder + "/xorg.log";
 
-  // Xorg writes the display number it found free to -displayfd once it
-  // takes connections. It does not reset when its last client leaves.
-  int ready[2];
-  if (pipe(ready) != 0) return;
-  server_.emplace(
-      Launch{{"Xorg", "-config", config, "-logfile", log_, "-displayfd", std::to_string(ready[1]),
-              "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"},
-             {},
-             {},
-             folder + "/stderr.txt"});
-  close(ready[1]);
-
-  std::string number;
-  pollfd wait{ready[0], POLLIN, 0};
-  char c = 0;
-  while (server_->Started() && poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 &&
-         c != '\n') {
-    number += c;
-  }
-  close(ready[0]);
-  if (!number.empty()) name_ = ":" + number;
+  // It does not reset when its last client leaves.
+  name_ = StartXServer(Launch{{"Xorg", "-config", config, "-logfile", log_, "-nolisten", "tcp",
+                               "-noreset", "-novtswitch", "-sharevts"},
+                              {},
+                              {},
+                              folder + "/stderr.txt"},
+                       &server_);
 }
 
 std::string PrivateXorgServer::Errors() const {
