@@ -71,15 +71,9 @@ Window X11Session::FindWindow(const std::string& title) {
 }
 
 void X11Session::SendCloseRequest(Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window, False, NoEventMask, &event);
-  XFlush(display_);
+  SendClientMessage(window, "WM_PROTOCOLS",
+                    static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False)), window,
+                    NoEventMask);
 }
 
 Screenshot X11Session::Capture() {
@@ -163,15 +157,21 @@ unsigned long X11Session::LastModeSet() {
 }
 
 void X11Session::Activate(Window window) {
+  // 2: the request comes from a pager.
+  SendClientMessage(window, "_NET_ACTIVE_WINDOW", 2, DefaultRootWindow(display_),
+                    SubstructureRedirectMask | SubstructureNotifyMask);
+}
+
+void X11Session::SendClientMessage(Window window, const char* type, long first, Window to,
+                                   long mask) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.message_type = XInternAtom(display_, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = 2;  // the request comes from a pager
+  event.xclient.data.l[0] = first;
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, DefaultRootWindow(display_), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSendEvent(display_, to, False, mask, &event);
   XFlush(display_);
 }
 

@@ -69,6 +69,10 @@ class X11Session {
   bool WindowManagerRuns();
 
  private:
+  // Sends `window` a 32-bit client message of `type`, data {first,
+  // CurrentTime}, to the window `to` with the event mask `mask`.
+  void SendClientMessage(Window window, const char* type, long first, Window to, long mask);
+
   Display* display_ = nullptr;
 };
 
