@@ -22,6 +22,9 @@ void StepParticles(std::int32_t count) {
       step_paths::StepVectorFrame(live, step_paths::StepFrameAvx2, step_paths::HelpFrameAvx2);
       return;
 #endif
+    case StepIsa::kArray:
+      step_paths::StepVectorFrame(live, step_paths::StepFrameArray, step_paths::HelpFrameArray);
+      return;
     default:
       for (std::int32_t i = 0; i < live; ++i) StepParticle(i, live);
       return;

@@ -14,10 +14,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "simulation/step_isa.h"
 
 namespace simulation {
+
+// The paths the tests step with: AvailableStepIsas, then StepIsa::kArray,
+// which runs the vector paths' frame, hand-over and force-factor routes on
+// plain arrays on every processor.
+std::vector<StepIsa> StepIsasForTests();
 
 // A hook called where the hand-over can fall either way. The
 // helper calls it before working out a row, when the row is complete but not
