@@ -1,6 +1,7 @@
 // One whole frame of gravity steps, on the instruction-set path chosen in
 // step_isa.cpp: a vector path with its thread team (step_team.cpp), or the
-// StepParticle loop itself.
+// StepParticle loop itself. Tests may also choose the vector paths' frame on
+// plain arrays (StepIsa::kArray).
 
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
