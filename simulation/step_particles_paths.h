@@ -39,7 +39,7 @@ struct FrameScratch {
   alignas(kArrayAlignment) float dy[2][kScratchLength];
   // Which of the force-factor vectors take the reciprocal route rather than
   // the divider: the bits of an 8-bit pattern in turn, a set bit for the
-  // reciprocal route (see step_particles_vector.cpp). The same floats either
+  // reciprocal route (see step_frame_algorithm.h). The same floats either
   // way; only the speed differs.
   std::uint32_t reciprocalPattern;
 };

@@ -1,5 +1,5 @@
 // The share of the force-factor vectors that each processor sends to the
-// divider and to the reciprocal route (step_particles_vector.cpp), and the
+// divider and to the reciprocal route (step_frame_algorithm.h), and the
 // hooks through which tests force a share and call the pass directly.
 
 #include <cstdint>

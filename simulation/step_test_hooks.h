@@ -6,7 +6,7 @@
 //
 // The force-factor pass of the vector paths works each vector of quotients
 // out on the divider or by a reciprocal route on the FMA units, to the same
-// floats (step_particles_vector.cpp). Which vectors take which route is an
+// floats (step_frame_algorithm.h). Which vectors take which route is an
 // 8-bit pattern taken in turn, a set bit for the reciprocal route; each
 // processor gets its own (step_share.cpp). Tests force each pattern to
 // run the reciprocal route on every machine, and count the lanes its check
