@@ -4,7 +4,7 @@
 // compares the whole-frame step with the plain StepParticle loop and with the
 // bound that the step's own rules set: a frame of N particles contains a
 // chain of N(N-1)/2 dependent fused multiply-adds (see
-// simulation/step_particles_vector.cpp), so it cannot take less than that many
+// simulation/step_frame_algorithm.h), so it cannot take less than that many
 // times the latency of one, which is measured here in the same run.
 //
 // The measured quantity is the cost of one pair visit, a frame's time over

@@ -1,11 +1,11 @@
 // The hand-over between the step's main thread and its helper thread: the
 // ring of row slots, and both sides of the protocol over it, side by side.
-// Internal to simulation/: step_particles_vector.cpp runs both sides, and
-// step_team.cpp starts a frame.
+// Internal to simulation/: the frame's algorithm (step_frame_algorithm.h)
+// runs both sides, and step_team.cpp starts a frame.
 //
 // Everything shared between the two threads is read and written through the
-// compiler's __atomic builtins rather than std::atomic: the vector file may
-// not instantiate standard-library templates (see there).
+// compiler's __atomic builtins rather than std::atomic: the vector paths may
+// not instantiate standard-library templates (see step_frame_algorithm.h).
 #pragma once
 
 #include <cstdint>

@@ -9,12 +9,15 @@
 
 #include "simulation/step_isa.h"
 
+#include "simulation/step_test_hooks.h"
+
 namespace simulation {
 namespace {
 
 bool Supported(StepIsa isa) {
   switch (isa) {
     case StepIsa::kScalar:
+    case StepIsa::kArray:
       return true;
     case StepIsa::kAvx2:
 #if defined(GRAVITY_STEP_AVX2)
@@ -43,6 +46,12 @@ StepIsa& Active() {
 
 }  // namespace
 
+std::vector<StepIsa> StepIsasForTests() {
+  std::vector<StepIsa> isas = AvailableStepIsas();
+  isas.push_back(StepIsa::kArray);
+  return isas;
+}
+
 std::vector<StepIsa> AvailableStepIsas() {
   std::vector<StepIsa> isas;
   for (StepIsa isa : {StepIsa::kScalar, StepIsa::kAvx2, StepIsa::kAvx512}) {
@@ -67,6 +76,8 @@ const char* StepIsaName(StepIsa isa) {
       return "avx2";
     case StepIsa::kAvx512:
       return "avx512";
+    case StepIsa::kArray:
+      return "array";
   }
   return "unknown";
 }

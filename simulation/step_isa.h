@@ -16,6 +16,10 @@ enum class StepIsa : std::int32_t {
   kScalar,  // the StepParticle loop itself
   kAvx2,    // AVX2 + FMA
   kAvx512,  // AVX-512 F/DQ/VL/BW + FMA
+  // The vector paths' frame on plain arrays of four lanes: runs anywhere,
+  // for tests only (step_test_hooks.h). Never chosen at start-up and not
+  // among AvailableStepIsas, but SetStepIsa takes it.
+  kArray,
 };
 
 // The paths this binary carries that this processor can run, narrowest first:
@@ -29,7 +33,7 @@ StepIsa ActiveStepIsa();
 // path is not available here.
 bool SetStepIsa(StepIsa isa);
 
-// "scalar", "avx2" or "avx512".
+// "scalar", "avx2", "avx512" or "array".
 const char* StepIsaName(StepIsa isa);
 
 }  // namespace simulation

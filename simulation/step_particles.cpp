@@ -1,6 +1,7 @@
 // One whole frame of gravity steps, on the instruction-set path chosen in
 // step_isa.cpp: a vector path with its thread team (step_team.cpp), or the
-// StepParticle loop itself.
+// StepParticle loop itself. Tests may also choose the vector paths' frame on
+// plain arrays (StepIsa::kArray).
 
 #include "simulation/particles.h"
 #include "simulation/step_isa.h"
@@ -22,6 +23,9 @@ void StepParticles(std::int32_t count) {
       step_paths::StepVectorFrame(live, step_paths::StepFrameAvx2, step_paths::HelpFrameAvx2);
       return;
 #endif
+    case StepIsa::kArray:
+      step_paths::StepVectorFrame(live, step_paths::StepFrameArray, step_paths::HelpFrameArray);
+      return;
     default:
       for (std::int32_t i = 0; i < live; ++i) StepParticle(i, live);
       return;

@@ -3,7 +3,8 @@
 // step_hand_over.h). Internal to
 // simulation/: step_isa.cpp chooses a path at run time;
 // step_particles_vector.cpp is compiled once per instruction set, and each
-// entry point must only be called on a processor that has it.
+// of its entry points must only be called on a processor that has it; the
+// array path (step_particles_array.cpp) runs anywhere.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct FrameScratch {
   alignas(kArrayAlignment) float dy[2][kScratchLength];
   // Which of the force-factor vectors take the reciprocal route rather than
   // the divider: the bits of an 8-bit pattern in turn, a set bit for the
-  // reciprocal route (see step_particles_vector.cpp). The same floats either
+  // reciprocal route (see step_frame_algorithm.h). The same floats either
   // way; only the speed differs.
   std::uint32_t reciprocalPattern;
 };
@@ -51,6 +52,13 @@ std::uint32_t FrameReciprocalPattern();
 // since the process started (for tests; counted with relaxed atomic adds).
 inline std::int64_t offRouteLanes = 0;
 
+// The same frame on plain arrays, for tests (StepIsa::kArray).
+void StepFrameArray(std::int32_t live, FrameScratch& scratch, const MainSide& main);
+void HelpFrameArray(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
+                    HelperHook hook);
+void ForceFactorsArray(const double* num, const double* den, float* out, std::int32_t count,
+                       std::uint32_t pattern);
+std::int64_t MidpointMarginArray();
 #if defined(GRAVITY_STEP_AVX2)
 void StepFrameAvx2(std::int32_t live, FrameScratch& scratch, const MainSide& main);
 void HelpFrameAvx2(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,

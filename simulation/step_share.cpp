@@ -1,5 +1,5 @@
 // The share of the force-factor vectors that each processor sends to the
-// divider and to the reciprocal route (step_particles_vector.cpp), and the
+// divider and to the reciprocal route (step_frame_algorithm.h), and the
 // hooks through which tests force a share and call the pass directly.
 
 #include <cstdint>
@@ -18,7 +18,7 @@ std::int32_t& ForcedPattern() {
 }
 
 bool Available(StepIsa isa) {
-  for (StepIsa available : AvailableStepIsas()) {
+  for (StepIsa available : StepIsasForTests()) {
     if (available == isa) return true;
   }
   return false;
@@ -51,6 +51,8 @@ bool Available(StepIsa isa) {
 // not measured here.
 std::uint32_t ProcessorReciprocalPattern(StepIsa isa) {
   if (isa == StepIsa::kScalar) return kAllDivider;
+  // The tests' path takes both routes wherever it runs.
+  if (isa == StepIsa::kArray) return kAlternateRoutes;
   __builtin_cpu_init();
   return __builtin_cpu_is("intel") ? kAlternateRoutes : kAllDivider;
 }
@@ -75,6 +77,9 @@ bool StepForceFactors(StepIsa isa, std::uint32_t pattern, const double* num, con
       step_paths::ForceFactorsAvx2(num, den, out, count, pattern & 0xFFu);
       return true;
 #endif
+    case StepIsa::kArray:
+      step_paths::ForceFactorsArray(num, den, out, count, pattern & 0xFFu);
+      return true;
     default:
       for (std::int32_t k = 0; k < count; ++k) out[k] = static_cast<float>(num[k] / den[k]);
       return true;
@@ -91,6 +96,8 @@ std::int64_t MidpointMargin(StepIsa isa) {
     case StepIsa::kAvx2:
       return step_paths::MidpointMarginAvx2();
 #endif
+    case StepIsa::kArray:
+      return step_paths::MidpointMarginArray();
     default:
       return 0;
   }

@@ -6,7 +6,7 @@
 //
 // The force-factor pass of the vector paths works each vector of quotients
 // out on the divider or by a reciprocal route on the FMA units, to the same
-// floats (step_particles_vector.cpp). Which vectors take which route is an
+// floats (step_frame_algorithm.h). Which vectors take which route is an
 // 8-bit pattern taken in turn, a set bit for the reciprocal route; each
 // processor gets its own (step_share.cpp). Tests force each pattern to
 // run the reciprocal route on every machine, and count the lanes its check
@@ -14,10 +14,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "simulation/step_isa.h"
 
 namespace simulation {
+
+// The paths the tests step with: AvailableStepIsas, then StepIsa::kArray,
+// which runs the vector paths' frame, hand-over and force-factor routes on
+// plain arrays on every processor.
+std::vector<StepIsa> StepIsasForTests();
 
 // A hook called where the hand-over can fall either way. The
 // helper calls it before working out a row, when the row is complete but not

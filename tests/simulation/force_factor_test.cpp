@@ -159,7 +159,7 @@ std::string Bits(float f) {
 const std::uint32_t kPatterns[] = {kAllDivider, kAlternateRoutes, kAllReciprocal, 0x11};
 
 TEST(ForceFactorTest, EveryRouteGivesTheDivisionsFloat) {
-  for (StepIsa isa : AvailableStepIsas()) {
+  for (StepIsa isa : StepIsasForTests()) {
     const std::vector<Input> inputs = Inputs(MidpointMargin(isa));
     std::vector<double> num;
     std::vector<double> den;
@@ -188,7 +188,7 @@ TEST(ForceFactorTest, EveryRouteGivesTheDivisionsFloat) {
 }
 
 TEST(ForceFactorTest, CheckSendsTheDoubtfulLanesToTheDivider) {
-  for (StepIsa isa : AvailableStepIsas()) {
+  for (StepIsa isa : StepIsasForTests()) {
     if (isa == StepIsa::kScalar) continue;
     SCOPED_TRACE(StepIsaName(isa));
     std::int32_t divider = 0;
@@ -218,7 +218,7 @@ TEST(ForceFactorTest, CheckSendsTheDoubtfulLanesToTheDivider) {
 TEST(ForceFactorTest, RandomQuotientsNearMidpointsMatchTheDivision) {
   platform::UnitGenerator unit;
   constexpr std::int32_t kCount = 1 << 16;
-  for (StepIsa isa : AvailableStepIsas()) {
+  for (StepIsa isa : StepIsasForTests()) {
     SCOPED_TRACE(StepIsaName(isa));
     const std::int64_t spread = 3 * MidpointMargin(isa) + 64;
     std::vector<double> num(kCount);

@@ -203,7 +203,7 @@ TEST_P(StepParticlesTest, MatchesStepParticleLoopBitForBit) {
     want.push_back(StoreSnapshot::Take());
   }
 
-  for (StepIsa isa : AvailableStepIsas()) {
+  for (StepIsa isa : StepIsasForTests()) {
     for (std::int32_t threads : {1, 2}) {
       // Every vector on the divider, every other one, and every one on the
       // reciprocal route, whatever this processor would choose.
@@ -314,7 +314,7 @@ TEST_P(StepHandOverTest, MainThreadFillsInWhatTheHelperLeft) {
   ASSERT_TRUE(SetStepThreads(2));
   // Both routes on both threads.
   ForceReciprocalPattern(kAlternateRoutes);
-  for (StepIsa isa : AvailableStepIsas()) {
+  for (StepIsa isa : StepIsasForTests()) {
     if (isa == StepIsa::kScalar) continue;  // one thread only
     SCOPED_TRACE(StepIsaName(isa));
     ASSERT_TRUE(SetStepIsa(isa));
