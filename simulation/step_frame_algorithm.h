@@ -584,5 +584,11 @@ void ForceFactors(const double* num, const double* den, float* out, std::int32_t
   }
 }
 
+// The entry points of the path on lanes V.
+template <class V>
+constexpr VectorPath PathOf() {
+  return {&StepFrameSharing<V>, &HelpFrameSharing<V>, &ForceFactors<V>, V::kMidpointMargin};
+}
+
 }  // namespace
 }  // namespace simulation::step_paths

@@ -16,10 +16,6 @@
 
 namespace simulation::step_paths {
 
-// The helper's side of one frame on one instruction-set path.
-using HelpFrameFn = void (*)(std::int32_t live, const FrameScratch& scratch, HandOver& handOver,
-                             std::uint32_t frame, HelperHook hook);
-
 class StepHelper {
  public:
   // The helper reads `scratch` and writes `handOver` only during frames it

@@ -12,24 +12,11 @@ namespace simulation {
 
 void StepParticles(std::int32_t count) {
   const std::int32_t live = LiveCount(count);
-  switch (ActiveStepIsa()) {
-#if defined(GRAVITY_STEP_AVX512)
-    case StepIsa::kAvx512:
-      step_paths::StepVectorFrame(live, step_paths::StepFrameAvx512, step_paths::HelpFrameAvx512);
-      return;
-#endif
-#if defined(GRAVITY_STEP_AVX2)
-    case StepIsa::kAvx2:
-      step_paths::StepVectorFrame(live, step_paths::StepFrameAvx2, step_paths::HelpFrameAvx2);
-      return;
-#endif
-    case StepIsa::kArray:
-      step_paths::StepVectorFrame(live, step_paths::StepFrameArray, step_paths::HelpFrameArray);
-      return;
-    default:
-      for (std::int32_t i = 0; i < live; ++i) StepParticle(i, live);
-      return;
+  if (const step_paths::VectorPath* path = step_paths::VectorPathOf(ActiveStepIsa())) {
+    step_paths::StepVectorFrame(live, path->step, path->help);
+    return;
   }
+  for (std::int32_t i = 0; i < live; ++i) StepParticle(i, live);
 }
 
 }  // namespace simulation

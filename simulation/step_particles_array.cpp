@@ -102,17 +102,6 @@ struct ArrayLanes {
 
 }  // namespace
 
-void StepFrameArray(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
-  StepFrameSharing<ArrayLanes>(live, scratch, main);
-}
-void HelpFrameArray(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
-                    HelperHook hook) {
-  HelpFrameSharing<ArrayLanes>(live, scratch, handOver, frame, hook);
-}
-void ForceFactorsArray(const double* num, const double* den, float* out, std::int32_t count,
-                       std::uint32_t pattern) {
-  ForceFactors<ArrayLanes>(num, den, out, count, pattern);
-}
-std::int64_t MidpointMarginArray() { return ArrayLanes::kMidpointMargin; }
+constinit const VectorPath kArrayPath = PathOf<ArrayLanes>();
 
 }  // namespace simulation::step_paths

@@ -11,6 +11,7 @@
 
 #include "simulation/particles.h"
 #include "simulation/step_hand_over.h"
+#include "simulation/step_isa.h"
 #include "simulation/step_test_hooks.h"
 
 namespace simulation::step_paths {
@@ -52,30 +53,48 @@ std::uint32_t FrameReciprocalPattern();
 // since the process started (for tests; counted with relaxed atomic adds).
 inline std::int64_t offRouteLanes = 0;
 
-// The same frame on plain arrays, for tests (StepIsa::kArray).
-void StepFrameArray(std::int32_t live, FrameScratch& scratch, const MainSide& main);
-void HelpFrameArray(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
-                    HelperHook hook);
-void ForceFactorsArray(const double* num, const double* den, float* out, std::int32_t count,
+// The entry points of one vector path: each path's file (step_particles_vector.cpp
+// per instruction set, step_particles_array.cpp) defines its VectorPath from
+// the one algorithm of step_frame_algorithm.h.
+using StepFrameFn = void (*)(std::int32_t live, FrameScratch& scratch, const MainSide& main);
+using HelpFrameFn = void (*)(std::int32_t live, const FrameScratch& scratch, HandOver& handOver,
+                             std::uint32_t frame, HelperHook hook);
+struct VectorPath {
+  StepFrameFn step;  // the main thread's side of a frame
+  HelpFrameFn help;  // the helper's side of a frame
+  // The force factors num[k] / den[k], k < count, as the frame works them
+  // out with `pattern`'s routes.
+  void (*forceFactors)(const double* num, const double* den, float* out, std::int32_t count,
                        std::uint32_t pattern);
-std::int64_t MidpointMarginArray();
+  std::int64_t midpointMargin;  // the reciprocal route's margin from a float midpoint, in double ulps
+};
+
+// The same frame on plain arrays, for tests (StepIsa::kArray).
+extern const VectorPath kArrayPath;
 #if defined(GRAVITY_STEP_AVX2)
-void StepFrameAvx2(std::int32_t live, FrameScratch& scratch, const MainSide& main);
-void HelpFrameAvx2(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
-                   HelperHook hook);
-// The force factors num[k] / den[k], k < count, as the frame works them out
-// with `pattern`'s routes, and the route's midpoint margin in double ulps.
-void ForceFactorsAvx2(const double* num, const double* den, float* out, std::int32_t count,
-                      std::uint32_t pattern);
-std::int64_t MidpointMarginAvx2();
+extern const VectorPath kAvx2Path;
 #endif
 #if defined(GRAVITY_STEP_AVX512)
-void StepFrameAvx512(std::int32_t live, FrameScratch& scratch, const MainSide& main);
-void HelpFrameAvx512(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
-                     HelperHook hook);
-void ForceFactorsAvx512(const double* num, const double* den, float* out, std::int32_t count,
-                        std::uint32_t pattern);
-std::int64_t MidpointMarginAvx512();
+extern const VectorPath kAvx512Path;
 #endif
+
+// The vector path of `isa`, or null for the StepParticle loop. A path of an
+// instruction set may only be run on a processor that has it.
+inline const VectorPath* VectorPathOf(StepIsa isa) {
+  switch (isa) {
+#if defined(GRAVITY_STEP_AVX512)
+    case StepIsa::kAvx512:
+      return &kAvx512Path;
+#endif
+#if defined(GRAVITY_STEP_AVX2)
+    case StepIsa::kAvx2:
+      return &kAvx2Path;
+#endif
+    case StepIsa::kArray:
+      return &kArrayPath;
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace simulation::step_paths

@@ -121,31 +121,9 @@ struct Lanes {
 }  // namespace
 
 #if defined(__AVX512F__)
-void StepFrameAvx512(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
-  StepFrameSharing<Lanes>(live, scratch, main);
-}
-void HelpFrameAvx512(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
-                     HelperHook hook) {
-  HelpFrameSharing<Lanes>(live, scratch, handOver, frame, hook);
-}
-void ForceFactorsAvx512(const double* num, const double* den, float* out, std::int32_t count,
-                        std::uint32_t pattern) {
-  ForceFactors<Lanes>(num, den, out, count, pattern);
-}
-std::int64_t MidpointMarginAvx512() { return Lanes::kMidpointMargin; }
+constinit const VectorPath kAvx512Path = PathOf<Lanes>();
 #else
-void StepFrameAvx2(std::int32_t live, FrameScratch& scratch, const MainSide& main) {
-  StepFrameSharing<Lanes>(live, scratch, main);
-}
-void HelpFrameAvx2(std::int32_t live, const FrameScratch& scratch, HandOver& handOver, std::uint32_t frame,
-                   HelperHook hook) {
-  HelpFrameSharing<Lanes>(live, scratch, handOver, frame, hook);
-}
-void ForceFactorsAvx2(const double* num, const double* den, float* out, std::int32_t count,
-                      std::uint32_t pattern) {
-  ForceFactors<Lanes>(num, den, out, count, pattern);
-}
-std::int64_t MidpointMarginAvx2() { return Lanes::kMidpointMargin; }
+constinit const VectorPath kAvx2Path = PathOf<Lanes>();
 #endif
 
 }  // namespace simulation::step_paths

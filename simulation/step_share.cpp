@@ -66,41 +66,17 @@ std::int64_t OffRouteLanesSoFar() { return __atomic_load_n(&step_paths::offRoute
 bool StepForceFactors(StepIsa isa, std::uint32_t pattern, const double* num, const double* den, float* out,
                       std::int32_t count) {
   if (!Available(isa)) return false;
-  switch (isa) {
-#if defined(GRAVITY_STEP_AVX512)
-    case StepIsa::kAvx512:
-      step_paths::ForceFactorsAvx512(num, den, out, count, pattern & 0xFFu);
-      return true;
-#endif
-#if defined(GRAVITY_STEP_AVX2)
-    case StepIsa::kAvx2:
-      step_paths::ForceFactorsAvx2(num, den, out, count, pattern & 0xFFu);
-      return true;
-#endif
-    case StepIsa::kArray:
-      step_paths::ForceFactorsArray(num, den, out, count, pattern & 0xFFu);
-      return true;
-    default:
-      for (std::int32_t k = 0; k < count; ++k) out[k] = static_cast<float>(num[k] / den[k]);
-      return true;
+  if (const step_paths::VectorPath* path = step_paths::VectorPathOf(isa)) {
+    path->forceFactors(num, den, out, count, pattern & 0xFFu);
+  } else {
+    for (std::int32_t k = 0; k < count; ++k) out[k] = static_cast<float>(num[k] / den[k]);
   }
+  return true;
 }
 
 std::int64_t MidpointMargin(StepIsa isa) {
-  switch (isa) {
-#if defined(GRAVITY_STEP_AVX512)
-    case StepIsa::kAvx512:
-      return step_paths::MidpointMarginAvx512();
-#endif
-#if defined(GRAVITY_STEP_AVX2)
-    case StepIsa::kAvx2:
-      return step_paths::MidpointMarginAvx2();
-#endif
-    case StepIsa::kArray:
-      return step_paths::MidpointMarginArray();
-    default:
-      return 0;
-  }
+  const step_paths::VectorPath* path = step_paths::VectorPathOf(isa);
+  return path != nullptr ? path->midpointMargin : 0;
 }
 
 std::uint32_t step_paths::FrameReciprocalPattern() {

@@ -9,8 +9,6 @@
 
 namespace simulation::step_paths {
 
-using StepFrameFn = void (*)(std::int32_t live, FrameScratch& scratch, const MainSide& main);
-
 // Runs one frame of `live` particles on the main thread's path `step`, with
 // the helper on `help` where the settings and the helper's state allow.
 void StepVectorFrame(std::int32_t live, StepFrameFn step, HelpFrameFn help);
