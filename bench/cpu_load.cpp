@@ -116,6 +116,7 @@ std::vector<std::int32_t> UsableProcessors() {
   return cpus;
 }
 
+#if defined(__linux__)
 namespace {
 
 // The first line of a small file, without its newline; empty if unreadable.
@@ -132,6 +133,7 @@ std::string FirstLine(const std::string& path) {
 }
 
 }  // namespace
+#endif
 
 std::optional<double> ReadCpuQuota() {
 #if defined(__linux__)
