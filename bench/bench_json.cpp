@@ -1,10 +1,11 @@
 #include "bench/bench_json.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
+
+#include "bench/bounded_read.h"
 
 namespace bench {
 
@@ -21,14 +22,92 @@ void PutInterval(json& j, const std::string& name, const Interval& i) {
   j[name + "_ci95"] = Bounds(i);
 }
 
+template <typename T>
+json OrNull(const std::optional<T>& v) {
+  return v ? json(*v) : json(nullptr);
+}
+
+// Checked reads: a field of the wrong type or out of range is refused by
+// name rather than converted (4294967298 read as a 32-bit integer is 2).
+[[noreturn]] void Malformed(const std::string& name) { throw BadReport("holds a malformed field " + name); }
+
+const json& Field(const json& j, const std::string& name) {
+  if (!j.is_object() || !j.contains(name)) throw BadReport("is a malformed gravity-bench result: no field " + name);
+  return j[name];
+}
+
+std::int64_t GetInt(const json& j, const std::string& name, std::int64_t low, std::int64_t high) {
+  const json& v = Field(j, name);
+  if (!v.is_number_integer()) Malformed(name);
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) Malformed(name);
+  const std::int64_t x = v.get<std::int64_t>();
+  if (x < low || x > high) Malformed(name);
+  return x;
+}
+
+std::int32_t GetInt32(const json& j, const std::string& name, std::int32_t low = 0,
+                      std::int32_t high = std::numeric_limits<std::int32_t>::max()) {
+  return static_cast<std::int32_t>(GetInt(j, name, low, high));
+}
+
+double AsNumber(const json& v, const std::string& name) {
+  if (!v.is_number()) Malformed(name);
+  const double x = v.get<double>();
+  if (!std::isfinite(x)) Malformed(name);
+  return x;
+}
+
+double GetNumber(const json& j, const std::string& name) { return AsNumber(Field(j, name), name); }
+
+std::string GetString(const json& j, const std::string& name) {
+  const json& v = Field(j, name);
+  if (!v.is_string()) Malformed(name);
+  return v.get<std::string>();
+}
+
+bool GetBool(const json& j, const std::string& name) {
+  const json& v = Field(j, name);
+  if (!v.is_boolean()) Malformed(name);
+  return v.get<bool>();
+}
+
 Interval GetInterval(const json& j, const std::string& name) {
   Interval i;
-  i.median = j.at(name).get<double>();
-  const json& bounds = j.at(name + "_ci95");
-  if (!bounds.is_array() || bounds.size() != 2) throw BadReport("holds a malformed field " + name + "_ci95");
-  i.low = bounds[0].get<double>();
-  i.high = bounds[1].get<double>();
+  i.median = GetNumber(j, name);
+  const json& bounds = Field(j, name + "_ci95");
+  if (!bounds.is_array() || bounds.size() != 2) Malformed(name + "_ci95");
+  i.low = AsNumber(bounds[0], name + "_ci95");
+  i.high = AsNumber(bounds[1], name + "_ci95");
   return i;
+}
+
+std::vector<double> GetTimes(const json& v, const std::string& name) {
+  if (!v.is_array()) Malformed(name);
+  std::vector<double> times;
+  for (const json& t : v) {
+    const double x = AsNumber(t, name);
+    if (!(x > 0)) Malformed(name);
+    times.push_back(x);
+  }
+  return times;
+}
+
+json MachineJson(const MachineContext& m) {
+  json j;
+  j["start_time"] = m.startTime;
+  j["system"] = m.system;
+  j["kernel"] = m.kernel;
+  j["arch"] = m.arch;
+  j["hypervisor"] = OrNull(m.hypervisor);
+  j["cpus_usable"] = m.cpusUsable;
+  j["cpus_online"] = m.cpusOnline;
+  j["governor"] = m.governor;
+  j["frequency_driver"] = m.frequencyDriver;
+  j["min_mhz"] = OrNull(m.minMhz);
+  j["max_mhz"] = OrNull(m.maxMhz);
+  j["hardware_max_mhz"] = OrNull(m.hardwareMaxMhz);
+  j["boost"] = OrNull(m.boost);
+  return j;
 }
 
 }  // namespace
@@ -46,17 +125,21 @@ json ToJson(const Report& r) {
   j["count_at_40ms"] = r.count.capped;
   j["count_at_40ms_uncapped"] = r.count.uncapped;
   j["frames"] = r.minFrames;
+  j["rounds"] = r.rounds;
   j["reference_frames"] = r.referenceFrames;
   j["max_time_s"] = r.maxTimeS;
   j["run_s"] = r.runS;
   j["interval"] = r.intervalMethod;
   j["noisy"] = r.noisy;
   j["warnings"] = r.warnings;
+  j["machine"] = MachineJson(r.machine);
   j["load"] = {{"measured", r.load.measured},
+               {"per_processor", r.load.perProcessor},
                {"cpus", r.load.cpus},
                {"other_cores", r.load.otherCores},
                {"steal_cores", r.load.stealCores},
-               {"share", r.load.share}};
+               {"share", r.load.share},
+               {"quota_cores", OrNull(r.load.quotaCores)}};
   json count;
   count["cost_n"] = r.count.costN;
   count["cost_threads"] = r.count.costThreads;
@@ -70,9 +153,11 @@ json ToJson(const Report& r) {
     json e;
     const double pairs = static_cast<double>(s.n) * (s.n - 1);
     e["n"] = s.n;
+    e["rounds"] = s.rounds;
     e["frames"] = s.frames;
     PutInterval(e, "frame_ms", s.frameMs);
     PutInterval(e, "cost_ns", s.costNs);
+    PutInterval(e, "per_frame_ms", s.perFrameMs);
     e["reference_ms"] = s.referenceMs;
     e["bound_ms"] = s.boundMs;
     PutInterval(e, "ratio_to_bound", s.ratioToBound);
@@ -83,10 +168,16 @@ json ToJson(const Report& r) {
     e["drift"] = s.drift;
     e["helper_upper"] = s.helperUpper;
     e["helper_moved"] = s.helperMoved;
+    e["round_ms"] = s.roundMs;
+    e["frame_times_ms"] = s.frameTimesMs;
     results.push_back(e);
   }
   j["results"] = results;
   return j;
+}
+
+std::string JsonText(const Report& report) {
+  return ToJson(report).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 Report ReportFromJson(const json& j) {
@@ -94,63 +185,100 @@ Report ReportFromJson(const json& j) {
     throw BadReport("is not a gravity-bench result");
   }
   if (!j.contains("schema")) {
-    throw BadReport("holds results of schema 1 (gravity-bench 1.0); --compare reads schema 2");
+    throw BadReport("holds results of schema 1 (gravity-bench 1.0); --compare reads schemas 2 and 3");
   }
-  if (!j["schema"].is_number_integer() || j["schema"].get<std::int64_t>() != kReportSchema) {
-    throw BadReport("holds results of schema " + j["schema"].dump() + "; --compare reads schema 2");
+  const json& schema = j["schema"];
+  if (!schema.is_number_integer()) throw BadReport("holds a schema that is not a whole number");
+  if (schema.get<std::int64_t>() < kOldestReadSchema || schema.get<std::int64_t>() > kReportSchema) {
+    // The value is a plain integer here: printing it cannot recurse.
+    throw BadReport("holds results of schema " + schema.dump() + "; --compare reads schemas 2 and 3");
   }
   try {
     Report r;
-    r.version = j.at("version").get<std::string>();
-    r.cpu = j.at("cpu").get<std::string>();
-    r.compiler = j.at("compiler").get<std::string>();
-    r.flags = j.at("flags").get<std::string>();
-    r.isa = j.at("isa").get<std::string>();
-    r.threads = j.at("threads").get<std::int32_t>();
-    r.fmafLatencyNs = j.at("fmaf_latency_ns").get<double>();
-    r.count.capped = j.at("count_at_40ms").get<std::int32_t>();
-    r.count.uncapped = j.at("count_at_40ms_uncapped").get<std::int64_t>();
-    r.minFrames = j.at("frames").get<std::int32_t>();
-    r.referenceFrames = j.at("reference_frames").get<std::int32_t>();
-    r.maxTimeS = j.at("max_time_s").get<double>();
-    r.runS = j.at("run_s").get<double>();
-    r.intervalMethod = j.at("interval").get<std::string>();
-    r.noisy = j.at("noisy").get<bool>();
-    r.warnings = j.at("warnings").get<std::vector<std::string>>();
-    const json& load = j.at("load");
-    r.load.measured = load.at("measured").get<bool>();
-    r.load.cpus = load.at("cpus").get<std::int32_t>();
-    r.load.otherCores = load.at("other_cores").get<double>();
-    r.load.stealCores = load.at("steal_cores").get<double>();
-    r.load.share = load.at("share").get<double>();
-    const json& count = j.at("count");
-    r.count.costN = count.at("cost_n").get<std::int32_t>();
-    r.count.costThreads = count.at("cost_threads").get<std::int32_t>();
+    r.schema = static_cast<std::int32_t>(schema.get<std::int64_t>());
+    const bool rounds = r.schema >= 3;
+    r.version = GetString(j, "version");
+    r.cpu = GetString(j, "cpu");
+    r.compiler = GetString(j, "compiler");
+    r.flags = GetString(j, "flags");
+    r.isa = GetString(j, "isa");
+    r.threads = GetInt32(j, "threads", 1, 2);
+    r.fmafLatencyNs = GetNumber(j, "fmaf_latency_ns");
+    r.count.capped = GetInt32(j, "count_at_40ms");
+    r.count.uncapped = GetInt(j, "count_at_40ms_uncapped", 0, std::numeric_limits<std::int64_t>::max());
+    r.minFrames = GetInt32(j, "frames");
+    if (rounds) r.rounds = GetInt32(j, "rounds");
+    r.referenceFrames = GetInt32(j, "reference_frames");
+    r.maxTimeS = GetNumber(j, "max_time_s");
+    r.runS = GetNumber(j, "run_s");
+    r.intervalMethod = GetString(j, "interval");
+    r.noisy = GetBool(j, "noisy");
+    const json& warnings = Field(j, "warnings");
+    if (!warnings.is_array()) Malformed("warnings");
+    for (const json& w : warnings) {
+      if (!w.is_string()) Malformed("warnings");
+      r.warnings.push_back(w.get<std::string>());
+    }
+    const json& load = Field(j, "load");
+    r.load.measured = GetBool(load, "measured");
+    r.load.cpus = GetInt32(load, "cpus");
+    r.load.otherCores = GetNumber(load, "other_cores");
+    r.load.stealCores = GetNumber(load, "steal_cores");
+    r.load.share = GetNumber(load, "share");
+    const json& count = Field(j, "count");
+    r.count.costN = GetInt32(count, "cost_n");
+    r.count.costThreads = GetInt32(count, "cost_threads", 1, 2);
     r.count.costNs = GetInterval(count, "cost_ns");
-    r.count.predictedMs = count.at("predicted_frame_ms").get<double>();
-    r.count.confirmFrames = count.at("confirm_frames").get<std::int32_t>();
+    r.count.predictedMs = GetNumber(count, "predicted_frame_ms");
+    r.count.confirmFrames = GetInt32(count, "confirm_frames");
     r.count.measuredMs = GetInterval(count, "measured_frame_ms");
-    const json& results = j.at("results");
-    if (!results.is_array()) throw BadReport("holds a malformed field results");
+    if (rounds) {
+      // What was measured, read back for its name; the machine's other
+      // figures are a record for people, and not needed to compare.
+      const json& machine = Field(j, "machine");
+      r.machine.system = GetString(machine, "system");
+      r.machine.kernel = GetString(machine, "kernel");
+      r.machine.startTime = GetString(machine, "start_time");
+    }
+    const json& results = Field(j, "results");
+    if (!results.is_array()) Malformed("results");
     for (const json& e : results) {
       SeriesResult s;
-      s.n = e.at("n").get<std::int32_t>();
-      s.frames = e.at("frames").get<std::int32_t>();
+      s.n = GetInt32(e, "n", 2, 7500);
+      s.frames = GetInt32(e, "frames");
       s.frameMs = GetInterval(e, "frame_ms");
       s.costNs = GetInterval(e, "cost_ns");
-      s.referenceMs = e.at("reference_ms").get<double>();
-      s.boundMs = e.at("bound_ms").get<double>();
+      s.referenceMs = GetNumber(e, "reference_ms");
+      s.boundMs = GetNumber(e, "bound_ms");
       s.ratioToBound = GetInterval(e, "ratio_to_bound");
-      s.cv = e.at("cv").get<double>();
-      s.drift = e.at("drift").get<double>();
-      s.helperUpper = e.at("helper_upper").get<double>();
-      s.helperMoved = e.at("helper_moved").get<double>();
-      r.results.push_back(s);
+      s.cv = GetNumber(e, "cv");
+      s.drift = GetNumber(e, "drift");
+      s.helperUpper = GetNumber(e, "helper_upper");
+      s.helperMoved = GetNumber(e, "helper_moved");
+      if (rounds) {
+        s.rounds = GetInt32(e, "rounds");
+        s.perFrameMs = GetInterval(e, "per_frame_ms");
+        s.roundMs = GetTimes(Field(e, "round_ms"), "round_ms");
+        if (s.roundMs.size() != static_cast<std::size_t>(s.rounds) || s.roundMs.empty()) Malformed("round_ms");
+        if (s.roundMs.size() > kMaxRoundsRead) {
+          throw BadReport("holds more than " + std::to_string(kMaxRoundsRead) + " rounds at N = " +
+                          std::to_string(s.n));
+        }
+        const json& frames = Field(e, "frame_times_ms");
+        if (!frames.is_array()) Malformed("frame_times_ms");
+        for (const json& round : frames) s.frameTimesMs.push_back(GetTimes(round, "frame_times_ms"));
+      } else {
+        s.perFrameMs = s.frameMs;
+      }
+      for (const SeriesResult& earlier : r.results) {
+        if (earlier.n == s.n) throw BadReport("holds N = " + std::to_string(s.n) + " twice");
+      }
+      r.results.push_back(std::move(s));
     }
     return r;
   } catch (const json::exception& e) {
-    // e.what() reads "[json.exception.out_of_range.403] key 'cpu' not
-    // found": the part after the bracket says what is missing.
+    // Only plain values are read above, so this is a last guard: its text
+    // reads "[json.exception.type_error.302] type must be number, ...".
     std::string what = e.what();
     const std::size_t close = what.find("] ");
     throw BadReport("is a malformed gravity-bench result: " +
@@ -158,20 +286,26 @@ Report ReportFromJson(const json& j) {
   }
 }
 
-Report ReadReportFile(const std::string& path) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) throw BadReport(std::string("cannot be read: ") + (errno ? std::strerror(errno) : "no such file"));
-  std::string text;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw BadReport("cannot be read");
-  const json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
+Report ReportFromText(const std::string& text) {
+  // Anything nested deeper than a report ever is, is refused while parsing:
+  // a deep value is never built, so nothing later recurses through it.
+  bool tooDeep = false;
+  const json j = json::parse(
+      text,
+      [&tooDeep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxReportDepth) tooDeep = true;
+        return !tooDeep;
+      },
+      /*allow_exceptions=*/false);
+  if (tooDeep) throw BadReport("nests deeper than " + std::to_string(kMaxReportDepth) + " levels, as no result does");
   if (j.is_discarded()) throw BadReport("is not JSON");
   return ReportFromJson(j);
+}
+
+Report ReadReportFile(const std::string& path) {
+  const BoundedRead read = ReadBounded(path, kMaxReportBytes, kReportReadTimeoutS);
+  if (!read.ok) throw BadReport(read.error);
+  return ReportFromText(read.text);
 }
 
 }  // namespace bench

@@ -64,12 +64,6 @@ double Drift(const std::vector<double>& samples) {
   return (Median({half, samples.end()}) - Median({samples.begin(), half})) / whole;
 }
 
-bool IsStable(const std::vector<double>& frames, const StoppingRule& rule) {
-  if (static_cast<std::int64_t>(frames.size()) < rule.minFrames) return false;
-  return RelativeHalfWidth(MedianInterval(frames)) <= rule.tolerance &&
-         std::abs(Drift(frames)) <= rule.driftTolerance;
-}
-
 SeriesSummary Summarise(const std::vector<double>& frames) {
   SeriesSummary s;
   s.frames = static_cast<std::int32_t>(frames.size());

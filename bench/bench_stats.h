@@ -1,5 +1,5 @@
-// The statistics gravity-bench reports for a series of timed frames, and the
-// rule that decides when a series has been timed enough.
+// The statistics gravity-bench reports for a series of times: the frames of
+// one round, or the rounds of one count of particles.
 //
 // A frame's time on a shared machine is its own cost plus whatever else
 // happened meanwhile, so the times are skewed towards slow: a burst of other
@@ -48,18 +48,6 @@ double CoefficientOfVariation(const std::vector<double>& samples);
 // to the second half, as a share of the whole median: positive when the
 // frames got slower. 0 for fewer than two samples.
 double Drift(const std::vector<double>& samples);
-
-// When a series has been timed enough: at least `minFrames` frames, the 95 %
-// interval of the median within ±`tolerance` of it, and no drift beyond
-// ±`driftTolerance` (a machine that slowed down or sped up during the series
-// gives a median that depends on when the run stopped).
-struct StoppingRule {
-  std::int32_t minFrames = 30;
-  double tolerance = 0.01;
-  double driftTolerance = 0.02;
-};
-
-bool IsStable(const std::vector<double>& frames, const StoppingRule& rule);
 
 // Everything reported of one series.
 struct SeriesSummary {

@@ -6,6 +6,10 @@
 
 namespace bench {
 
+double CostPerPairVisit(double frameTime, std::int64_t n) {
+  return frameTime / (static_cast<double>(n) * static_cast<double>(n - 1));
+}
+
 double PredictedFrameMs(double costMsPerPairVisit, std::int64_t n) {
   return costMsPerPairVisit * static_cast<double>(n) * static_cast<double>(n - 1);
 }

@@ -34,6 +34,10 @@ struct Counts {
 // does), and the same capped at `cap`.
 Counts CountsAtBudget(const std::vector<CountPath>& paths, double budgetMs, std::int64_t cap);
 
+// The cost of one pair visit, in the unit of `frameTime` per visit: a frame
+// of `n` particles makes n (n - 1) of them.
+double CostPerPairVisit(double frameTime, std::int64_t n);
+
 // The predicted frame time of `n` particles at a given cost.
 double PredictedFrameMs(double costMsPerPairVisit, std::int64_t n);
 

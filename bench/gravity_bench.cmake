@@ -21,11 +21,16 @@ else()
   target_link_libraries(gravity_nlohmann_json INTERFACE nlohmann_json::nlohmann_json)
 endif()
 
-# The statistics and the loop that times until they are good enough, the
-# count, the load figures, the report and its JSON, and
-# the comparison of two reports: tested alone (tests/bench).
+# The statistics and the rank test, the rounds' loop and its stopping rule,
+# the count, the load figures, the machine's context, the report, its JSON
+# and text, the bounded read of a result file, and the comparison of two
+# reports: tested alone (tests/bench).
 add_library(gravity_bench_core
   ${CMAKE_CURRENT_LIST_DIR}/bench_stats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bounded_read.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/machine_context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bench_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/count_from_cost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cpu_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bench_json.cpp
@@ -35,7 +40,13 @@ add_library(gravity_bench_core
 target_include_directories(gravity_bench_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(gravity_bench_core PUBLIC gravity_nlohmann_json)
 
-add_executable(gravity-bench ${CMAKE_CURRENT_LIST_DIR}/gravity_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/fmaf_chains.cpp)
+# The program: its options, the frames on the step, the count, and main.
+add_executable(gravity-bench
+  ${CMAKE_CURRENT_LIST_DIR}/gravity_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bench_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/step_frames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/count_measurement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fmaf_chains.cpp)
 target_link_libraries(gravity-bench PRIVATE gravity_bench_core gravity_simulation gravity_cpu)
 
 # The flags the step was compiled with, for the report.

@@ -1,6 +1,5 @@
-// The median, its order-statistic interval and the stopping rule, on frame
-// times made up to look like a quiet machine and like the ways a shared one
-// disturbs it.
+// The median, its order-statistic interval, spread and drift, on times made
+// up to look like a quiet machine and like the ways a shared one disturbs it.
 
 #include <gtest/gtest.h>
 
@@ -53,74 +52,17 @@ TEST(SeriesStatistics, SpreadAndDriftOfKnownSeries) {
   EXPECT_EQ(Drift({3}), 0);
 }
 
-// A series of 30 ms frames with 1 % jitter, changed as a shared machine
-// changes it.
-struct Scenario {
-  std::string name;
-  std::vector<double> frames;
-  bool stable;            // by the default rule
-  double medianNear;      // the median is within `near` (a share) of this
-  double near;
-  double driftLow, driftHigh;
-};
-
 std::vector<double> WithOutliers() {
   std::vector<double> ms = SteadyFrames(200, 30, 0.01);
   for (std::size_t k = 0; k < ms.size(); k += 7) ms[k] *= 3;  // one frame in seven
   return ms;
 }
 
-std::vector<double> Drifting() {
-  std::vector<double> ms = SteadyFrames(200, 30, 0.01);
-  for (std::size_t k = 0; k < ms.size(); ++k) ms[k] *= 1 + 0.10 * static_cast<double>(k) / 199;
-  return ms;
-}
-
-std::vector<double> BurstInTheMiddle() {
-  std::vector<double> ms = SteadyFrames(200, 30, 0.01);
-  for (std::size_t k = 80; k < 120; ++k) ms[k] *= 2;  // a fifth of the frames, all together
-  return ms;
-}
-
-TEST(StoppingRule, ScenariosOfAQuietAndASharedMachine) {
-  const Scenario scenarios[] = {
-      {"steady", SteadyFrames(40, 30, 0.01), true, 30.15, 0.01, -0.01, 0.01},
-      {"noisy with outliers", WithOutliers(), true, 30.15, 0.01, -0.01, 0.01},
-      // The median of a drifting series says only when the run stopped:
-      // the rule does not take it, however many frames there are.
-      {"slow drift of 10 %", Drifting(), false, 31.65, 0.01, 0.04, 0.06},
-      // A burst moves the median by a fraction of the jitter, and is split
-      // between the halves, so it is no drift.
-      {"burst in the middle", BurstInTheMiddle(), true, 30.2, 0.01, -0.01, 0.01},
-      {"too few frames", SteadyFrames(29, 30, 0.01), false, 30.15, 0.01, -0.01, 0.01},
-      {"spread over a factor of two", SteadyFrames(60, 30, 1.0, 7), false, 45, 0.1, -0.3, 0.3},
-  };
-  const StoppingRule rule;  // 30 frames, +-1 %, drift within +-2 %
-  for (const Scenario& s : scenarios) {
-    SCOPED_TRACE(s.name);
-    const SeriesSummary summary = Summarise(s.frames);
-    EXPECT_EQ(IsStable(s.frames, rule), s.stable) << "half-width " << summary.relativeHalfWidth << ", drift "
-                                                  << summary.drift;
-    EXPECT_NEAR(summary.interval.median, s.medianNear, s.near * s.medianNear);
-    EXPECT_LE(summary.interval.low, summary.interval.median);
-    EXPECT_GE(summary.interval.high, summary.interval.median);
-    EXPECT_GE(summary.drift, s.driftLow);
-    EXPECT_LE(summary.drift, s.driftHigh);
-  }
-}
-
-TEST(StoppingRule, OutliersWidenTheSpreadButNotTheMedian) {
+TEST(SeriesStatistics, OutliersWidenTheSpreadButNotTheMedian) {
   const SeriesSummary clean = Summarise(SteadyFrames(200, 30, 0.01));
   const SeriesSummary noisy = Summarise(WithOutliers());
   EXPECT_GT(noisy.cv, 10 * clean.cv);
   EXPECT_NEAR(noisy.interval.median, clean.interval.median, 0.003 * clean.interval.median);
-}
-
-TEST(StoppingRule, TolerancesAreTheRulesOwn) {
-  const std::vector<double> ms = SteadyFrames(40, 30, 0.1);  // interval about +-1.3 %
-  EXPECT_FALSE(IsStable(ms, {30, 0.01, 0.02}));
-  EXPECT_TRUE(IsStable(ms, {30, 0.03, 0.05}));
-  EXPECT_FALSE(IsStable(ms, {41, 0.03, 0.05}));
 }
 
 }  // namespace

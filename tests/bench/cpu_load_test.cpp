@@ -1,9 +1,11 @@
-// The busy-machine judgement with made-up processor readings, and the
-// reading of /proc/stat.
+// The busy-machine judgement with made-up processor readings, the reading
+// of /proc/stat for the processors of an affinity mask, and a cgroup's quota.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/cpu_load.h"
 
@@ -27,11 +29,70 @@ TEST(ParseProcStat, TakesBusyAndStealFromTheFirstLine) {
   EXPECT_FALSE(ParseProcStat("cpu 1 2 3\n", 100));
 }
 
+TEST(ParseProcStat, SumsTheProcessorsOfTheAffinityMaskOnly) {
+  // Four processors; cpu2 is busy with others' work, cpu3 is offline (no line).
+  const char* text =
+      "cpu  1600 0 400 20000 0 0 0 40 0 0\n"
+      "cpu0 100 0 50 5000 0 0 0 10 0 0\n"
+      "cpu1 200 0 50 5000 0 0 0 10 0 0\n"
+      "cpu2 1300 0 300 10000 0 0 0 20 0 0\n"
+      "intr 12345 0 0\n"
+      "cpu7x 1 2 3 4 5 6 7 8\n";
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> mask;
+    double busy, steal;
+    std::int32_t counted;
+  } cases[] = {
+      {"taskset 0,1", {0, 1}, 4.0, 0.2, 2},
+      {"taskset 2", {2}, 16.0, 0.2, 1},
+      {"an offline processor in the mask", {1, 3}, 2.5, 0.1, 1},
+      {"no mask: the whole system", {}, 20.0, 0.4, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto t = ParseProcStat(text, 100, c.mask);
+    ASSERT_TRUE(t);
+    EXPECT_DOUBLE_EQ(t->busy, c.busy);
+    EXPECT_DOUBLE_EQ(t->steal, c.steal);
+    EXPECT_EQ(t->counted, c.counted);
+  }
+  EXPECT_FALSE(ParseProcStat(text, 100, {5}));
+}
+
+// Others busy on the processors the run may not use do not make it noisy;
+// the same load on its own processor does.
+TEST(JudgeLoad, OnlyTheRunsOwnProcessorsCount) {
+  auto stat = [](int busyOutside, int busyInside) {
+    return "cpu  0 0 0 0 0 0 0 0\ncpu0 " + std::to_string(busyInside) + " 0 0 0 0 0 0 0\ncpu1 " +
+           std::to_string(busyOutside) + " 0 0 0 0 0 0 0\n";
+  };
+  // 10 s of wall time; the run used 10 s of cpu0 itself.
+  auto judge = [&](int outside, int inside) {
+    const auto before = *ParseProcStat(stat(0, 0), 100, {0});
+    const auto after = *ParseProcStat(stat(outside, inside), 100, {0});
+    return JudgeLoad({before.busy, before.steal, 0, 0, 1, true}, {after.busy, after.steal, 10, 10, 1, true}, 1);
+  };
+  EXPECT_FALSE(judge(1000, 1000).busy);  // cpu1 fully busy: not the run's
+  EXPECT_TRUE(judge(0, 1100).busy);      // 1 s of others on cpu0
+}
+
+TEST(CpuQuota, ReadsCgroupV2AndV1Text) {
+  const struct {
+    const char* text;
+    std::optional<double> cores;
+  } cases[] = {{"200000 100000", 2.0}, {"50000 100000\n", 0.5}, {"max 100000", std::nullopt}, {"", std::nullopt},
+               {"garbage", std::nullopt}, {"100000", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseCpuMax(c.text), c.cores) << c.text;
+  EXPECT_EQ(ParseCfsQuota("150000", "100000"), 1.5);
+  EXPECT_EQ(ParseCfsQuota("-1", "100000"), std::nullopt);
+}
+
 // A run of 10 s on 2 processors whose process used `own` s, while the
 // system was busy for `busy` s and the host stole `steal` s.
 LoadJudgement Judge(double own, double busy, double steal) {
-  const CpuSample before{1000, 50, 2, 500};
-  const CpuSample after{1000 + busy, 50 + steal, 2 + own, 510};
+  const CpuSample before{1000, 50, 2, 500, 2, true};
+  const CpuSample after{1000 + busy, 50 + steal, 2 + own, 510, 2, true};
   return JudgeLoad(before, after, 2);
 }
 
@@ -68,17 +129,17 @@ TEST(JudgeLoad, FiresAboveFivePercentOfTheProcessorTime) {
 }
 
 TEST(JudgeLoad, NoWallTimeIsNoJudgement) {
-  const CpuSample same{1, 0, 1, 5};
+  const CpuSample same{1, 0, 1, 5, 2, true};
   EXPECT_FALSE(JudgeLoad(same, same, 2).busy);
 }
 
 TEST(ReadCpuSample, GivesFiguresThatOnlyGrow) {
-  const auto a = ReadCpuSample();
+  const auto a = ReadCpuSample(UsableProcessors());
 #if defined(__linux__) || defined(_WIN32)
   ASSERT_TRUE(a);
   volatile double sink = 0;
   for (int k = 0; k < 1000000; ++k) sink = sink + k;
-  const auto b = ReadCpuSample();
+  const auto b = ReadCpuSample(UsableProcessors());
   ASSERT_TRUE(b);
   EXPECT_GE(b->systemBusy, a->systemBusy);
   EXPECT_GE(b->process, a->process);

@@ -16,8 +16,19 @@
 
 namespace bench_test {
 
-// A report of two counts whose cost per pair visit is `cost` ns with a 95 %
-// interval of +-`halfWidth` (a share) around it.
+// `rounds` round medians of `ms` ms spread evenly over +-`halfWidth` (a
+// share), in a shuffled order.
+inline std::vector<double> MadeUpRounds(double ms, double halfWidth, std::int32_t rounds) {
+  std::vector<double> r;
+  for (std::int32_t k = 0; k < rounds; ++k) {
+    const std::int32_t j = (k * 5) % rounds;  // 5 is prime to the counts used
+    r.push_back(ms * (1 + halfWidth * (rounds == 1 ? 0 : 2.0 * j / (rounds - 1) - 1)));
+  }
+  return r;
+}
+
+// A report of two counts whose cost per pair visit is `cost` ns, in 12
+// rounds spread over +-`halfWidth` (a share) around it.
 inline bench::Report MadeUpReport(double cost, double halfWidth, const std::string& isa = "avx512",
                                   std::int32_t threads = 2, const std::string& cpu = "Test CPU") {
   bench::Report r;
@@ -33,16 +44,27 @@ inline bench::Report MadeUpReport(double cost, double halfWidth, const std::stri
   r.maxTimeS = 20;
   r.runS = 4.5;
   r.intervalMethod = "order statistics";
-  r.load = {2, 0.01, 0, 0.005, true};
+  r.rounds = 12;
+  r.machine.startTime = "2025-01-02T03:04:05Z";
+  r.machine.system = "Linux";
+  r.machine.kernel = "6.1.0";
+  r.machine.hypervisor = true;
+  r.machine.cpusUsable = 2;
+  r.machine.cpusOnline = 2;
+  r.load = {2, 0.01, 0, 0.005, true, true, std::nullopt};
   for (std::int32_t n : {1000, 7500}) {
     bench::SeriesResult s;
     s.n = n;
-    s.frames = 30;
+    s.frames = 36;
+    s.rounds = 12;
     s.costNs = {cost, cost * (1 - halfWidth), cost * (1 + halfWidth)};
     const double pairs = static_cast<double>(n) * (n - 1);
+    s.roundMs = MadeUpRounds(cost * pairs * 1e-6, halfWidth, 12);
+    for (double ms : s.roundMs) s.frameTimesMs.push_back({ms, ms * 1.01, ms * 0.99});
     s.frameMs = {cost * pairs * 1e-6, s.costNs.low * pairs * 1e-6, s.costNs.high * pairs * 1e-6};
     s.boundMs = pairs / 2 * 1.1e-6;
     s.ratioToBound = {s.frameMs.median / s.boundMs, s.frameMs.low / s.boundMs, s.frameMs.high / s.boundMs};
+    s.perFrameMs = s.frameMs;
     s.referenceMs = 5 * s.frameMs.median;
     r.results.push_back(s);
   }

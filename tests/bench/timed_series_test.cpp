@@ -1,6 +1,6 @@
-// The timing loop with made-up frames on a made-up clock, which moves on by
-// each frame's time: which series get how many frames, in what order, and
-// when the loop stops.
+// The rounds' loop and its stopping rule with made-up frames on a made-up
+// clock, which moves on by each frame's time: how many rounds, which frames
+// each round keeps, and when each round ends.
 
 #include <gtest/gtest.h>
 
@@ -8,101 +8,83 @@
 #include <vector>
 
 #include "bench/timed_series.h"
-#include "frame_times.h"
 
 namespace {
 
 using namespace bench;
 
-// Frames for each count from a fixed list, the clock they move, and a log
-// of the order asked.
-class FakeFrames {
- public:
-  explicit FakeFrames(std::map<std::int32_t, std::vector<double>> frames) : frames_(std::move(frames)) {}
+// Frames of a fixed time for each count; a log of the counts asked for.
+struct FakeFrames {
+  std::map<std::int32_t, double> ms;
+  std::vector<std::int32_t> order{};
+  double elapsedS = 0;
   double operator()(std::int32_t n) {
     order.push_back(n);
-    const double ms = frames_.at(n).at(next_[n]++);
-    elapsedS += ms * 1e-3;
-    lastMs = ms;
-    return ms;
-  }
-  std::vector<std::int32_t> order;
-  double elapsedS = 0;
-  double lastMs = 0;
-
- private:
-  std::map<std::int32_t, std::vector<double>> frames_;
-  std::map<std::int32_t, std::size_t> next_;
-};
-
-// A quiet series of 0.6 ms frames and one spread over 30 to 60 ms.
-struct TwoSeries {
-  TimedSeries quiet{1000, {}, false};
-  TimedSeries noisy{7500, {}, false};
-  FakeFrames frames{{{1000, bench_test::SteadyFrames(2000, 0.6, 0.01)},
-                     {7500, bench_test::SteadyFrames(2000, 30, 1.0, 3)}}};
-
-  void Time(const TimeWindow& window, std::vector<std::int32_t>* worst = nullptr) {
-    TimeUntilStable(
-        {&quiet, &noisy}, StoppingRule{}, window, [this](std::int32_t n) { return frames(n); },
-        [this] { return frames.elapsedS; },
-        [worst](const TimedSeries& s, double) {
-          if (worst) worst->push_back(s.n);
-        });
+    elapsedS += ms.at(n) * 1e-3;
+    return ms.at(n);
   }
 };
 
-TEST(TimeUntilStable, EachSeriesStopsWhenStableAndTheRestWhenTimeIsUp) {
-  TwoSeries run;
-  std::vector<std::int32_t> worst;
-  run.Time({0, 3}, &worst);
-  // The quiet series is stable at its minimum of 30 frames and timed no
-  // more; the other goes on, one frame a round, until the clock passes 3 s.
-  EXPECT_TRUE(run.quiet.stable);
-  EXPECT_EQ(run.quiet.frameMs.size(), 30u);
-  EXPECT_FALSE(run.noisy.stable);
-  EXPECT_GE(run.frames.elapsedS, 3);
-  EXPECT_LT(run.frames.elapsedS - run.frames.lastMs * 1e-3, 3);
-  ASSERT_FALSE(worst.empty());
-  EXPECT_EQ(worst.back(), 7500);
-  // Rounds take the series in turn while both are being timed.
-  ASSERT_GE(run.frames.order.size(), 4u);
-  EXPECT_EQ(run.frames.order[0], 1000);
-  EXPECT_EQ(run.frames.order[1], 7500);
-  EXPECT_EQ(run.frames.order[2], 1000);
-  EXPECT_EQ(run.frames.order[3], 7500);
+TEST(PlanRounds, OneRoundASecondWithinLimits) {
+  const struct {
+    double startS, endS;
+    std::int32_t rounds;
+  } cases[] = {{0, 18.4, 18}, {1, 3, kMinRounds}, {0, 0, kMinRounds}, {5, 1, kMinRounds}, {0, 3600, kMaxRounds}};
+  for (const auto& c : cases) {
+    const RoundPlan plan = PlanRounds(c.startS, c.endS, 3);
+    EXPECT_EQ(plan.rounds, c.rounds) << c.startS << " to " << c.endS;
+    EXPECT_GE(plan.endS, plan.startS);
+  }
 }
 
-TEST(TimeUntilStable, TheMinimumOfFramesComesEvenWhenTimeIsUpAtOnce) {
-  TwoSeries run;
-  run.Time({0, 0});
-  EXPECT_EQ(run.quiet.frameMs.size(), 30u);
-  EXPECT_EQ(run.noisy.frameMs.size(), 30u);
+TEST(TimeRounds, EachRoundHasItsWarmUpAndEndsOnItsOwnSlice) {
+  TimedSeries a{1000, {}};
+  TimedSeries b{7500, {}};
+  FakeFrames frames{{{1000, 1.0}, {7500, 30.0}}};
+  RoundPlan plan = PlanRounds(0, 6, 3, 1);  // six rounds of 1 s
+  TimeRounds({&a, &b}, plan, [&](std::int32_t n) { return frames(n); }, [&] { return frames.elapsedS; });
+  ASSERT_EQ(a.rounds.size(), 6u);
+  ASSERT_EQ(b.rounds.size(), 6u);
+  // Rounds of 1 s with a pass of 31 ms: about 32 frames each, all of them
+  // the same count for both series, since they are timed in turn.
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(a.rounds[k].size(), b.rounds[k].size());
+    EXPECT_GE(b.rounds[k].size(), 30u);
+    EXPECT_LE(b.rounds[k].size(), 34u);
+  }
+  EXPECT_GE(frames.elapsedS, 6);
+  EXPECT_LT(frames.elapsedS, 6.1);
+  // Each round starts with one warm-up frame of each count, not kept.
+  EXPECT_EQ(frames.order[0], 1000);
+  EXPECT_EQ(frames.order[1], 7500);
+  std::size_t kept = 0;
+  for (const auto& r : a.rounds) kept += r.size();
+  for (const auto& r : b.rounds) kept += r.size();
+  EXPECT_EQ(frames.order.size(), kept + 2 * 6);
 }
 
-TEST(TimeUntilStable, StopsByItselfWhenEverySeriesIsStable) {
-  TimedSeries a{1000, {}, false};
-  TimedSeries b{2000, {}, false};
-  FakeFrames frames{{{1000, bench_test::SteadyFrames(2000, 0.6, 0.01)}, {2000, bench_test::SteadyFrames(2000, 2.4, 0.01)}}};
-  TimeUntilStable({&a, &b}, StoppingRule{}, {0, 1e9}, [&](std::int32_t n) { return frames(n); },
-                  [&] { return frames.elapsedS; });
-  EXPECT_TRUE(a.stable);
-  EXPECT_TRUE(b.stable);
-  EXPECT_EQ(frames.order.size(), 60u);
-}
-
-TEST(TimeUntilStable, TimesEverySeriesTogetherForTheWholeMinimumWindow) {
-  TimedSeries a{1000, {}, false};
-  TimedSeries b{2000, {}, false};
-  FakeFrames frames{{{1000, bench_test::SteadyFrames(2000, 0.6, 0.01)}, {2000, bench_test::SteadyFrames(2000, 2.4, 0.01)}}};
-  TimeUntilStable({&a, &b}, StoppingRule{}, {1, 1e9}, [&](std::int32_t n) { return frames(n); },
-                  [&] { return frames.elapsedS; });
-  // Both stable long before, yet timed round after round until the clock
-  // passed 1 s: a round of about 3 ms, so about 333 rounds.
-  EXPECT_EQ(a.frameMs.size(), b.frameMs.size());
-  EXPECT_GE(frames.elapsedS, 1);
-  EXPECT_GT(a.frameMs.size(), 300u);
-  EXPECT_LT(a.frameMs.size(), 340u);
+TEST(TimeRounds, MinimumAndMaximumOfFramesPerRound) {
+  const struct {
+    const char* name;
+    double endS;  // of the plan
+    double frameMs;
+    std::int32_t minFrames, maxFrames;
+    std::size_t framesPerRound;
+  } cases[] = {
+      // No time at all: every round still gets its minimum.
+      {"time up at once", 0, 30, 3, 500, 3},
+      // Tiny frames: a round ends at its maximum rather than keep millions.
+      {"tiny frames", 6, 0.001, 3, 50, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedSeries s{2, {}};
+    FakeFrames frames{{{2, c.frameMs}}};
+    TimeRounds({&s}, PlanRounds(0, c.endS, c.minFrames, 1, c.maxFrames), [&](std::int32_t n) { return frames(n); },
+               [&] { return frames.elapsedS; });
+    ASSERT_EQ(s.rounds.size(), static_cast<std::size_t>(kMinRounds));
+    for (const auto& r : s.rounds) EXPECT_EQ(r.size(), c.framesPerRound);
+  }
 }
 
 }  // namespace
