@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libgl-dev libegl-dev libegl1 libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  libgtest-dev libbenchmark-dev libx11-dev libxrandr-dev nlohmann-json3-dev
+  libgtest-dev libbenchmark-dev libx11-dev libxrandr-dev libxcomposite-dev nlohmann-json3-dev
   xvfb xdotool x11-utils
   xserver-xorg-core xserver-xorg-video-dummy openbox
 )

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The packages, made and used the way a user gets them:
 #  - `cmake --install` into a scratch prefix installs exactly the expected
-#    files, all under that prefix, and the desktop entry is valid;
-#  - the .deb: its metadata and file list (dpkg-deb -I, -c); installed with
-#    apt-get, the installed gravity-bench reports the version and the
-#    installed gravity passes the end-to-end tests under X (Space ends it
-#    with status 0); purged, nothing of it is left;
+#    files, all under that prefix; the desktop entry and the AppStream
+#    metainfo are valid, the manual pages render without a warning, and the
+#    compressed files carry no name or time stamp (gzip -9n);
+#  - the .deb: its metadata and file list (dpkg-deb -I, -c), and lintian
+#    finds no error and no warning in it; installed with apt-get, the
+#    installed programs report the version, man finds both pages, the
+#    installed metainfo is valid, and the installed gravity passes the
+#    end-to-end tests under X (Space ends it with status 0); purged,
+#    nothing of it is left;
 #  - the Windows .zip (unless --no-windows): its file list, and the unpacked
 #    gravity-bench.exe and gravity.exe under Wine (Space ends it, status 0).
 #
@@ -25,8 +29,10 @@ for arg in "$@"; do
   esac
 done
 
-# dpkg-shlibdeps (dpkg-dev) and file: CPack's dependency list of the .deb.
-PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils)
+# dpkg-shlibdeps (dpkg-dev) and file: CPack's dependency list of the .deb;
+# Debian's own package checker, AppStream's validator, and groff and man-db
+# to render the manual pages.
+PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils lintian appstream groff man-db)
 install_packages "${PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"
 
 linux_build=${GRAVITY_BUILD:-$ROOT/build}
@@ -41,7 +47,12 @@ INSTALLED_FILES=(
   share/applications/gravity.desktop
   share/doc/gravity/LICENSE
   share/doc/gravity/README.md
+  share/doc/gravity/changelog.gz
+  share/doc/gravity/copyright
   share/icons/hicolor/scalable/apps/gravity.svg
+  share/man/man1/gravity-bench.1.gz
+  share/man/man6/gravity.6.gz
+  share/metainfo/org.example.gravity.metainfo.xml
 )
 for size in 16 24 32 48 64 128 256; do
   INSTALLED_FILES+=("share/icons/hicolor/${size}x${size}/apps/gravity.png")
@@ -96,7 +107,20 @@ for png in "$scratch"/prefix/share/icons/hicolor/*x*/apps/gravity.png; do
   size=$(basename "$(dirname "$(dirname "$png")")")
   file "$png" | grep -q "PNG image data, ${size/x/ x }," || fail "$png is not a $size PNG: $(file -b "$png")"
 done
-echo "package-test: cmake --install: ${#INSTALLED_FILES[@]} files, desktop entry valid, icons of their sizes"
+appstreamcli validate --no-net "$scratch/prefix/share/metainfo/org.example.gravity.metainfo.xml" \
+  || fail "appstreamcli rejects the metainfo"
+for gz in share/man/man1/gravity-bench.1.gz share/man/man6/gravity.6.gz share/doc/gravity/changelog.gz; do
+  # gzip -9n: no original name (flag byte 0) and no time stamp (bytes 4..7).
+  header=$(od -An -tx1 -N8 "$scratch/prefix/$gz" | tr -d ' \n')
+  [ "$header" = 1f8b080000000000 ] || fail "$gz is not gzip -9n output (header $header)"
+done
+for page in share/man/man1/gravity-bench.1.gz share/man/man6/gravity.6.gz; do
+  warnings=$(zcat "$scratch/prefix/$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$scratch/prefix/$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+done
+echo "package-test: cmake --install: ${#INSTALLED_FILES[@]} files, desktop entry and metainfo valid, icons of their sizes, manual pages render"
 
 echo "== package: the .deb"
 rm -rf "$linux_build/packages"
@@ -114,6 +138,10 @@ dpkg-deb -c "$deb" | tee "$scratch/contents.txt"
 awk '$1 !~ /^d/ { print $6 }' "$scratch/contents.txt" | sed 's|^\./usr/||' >"$scratch/found.txt"
 same_list "the files in the .deb" "$scratch/expected.txt" "$scratch/found.txt"
 echo "package-test: $(basename "$deb"): $(stat -c %s "$deb") bytes"
+# Overrides, if ever needed, go in packaging/ with their reasons and are
+# installed as usr/share/lintian/overrides/gravity; there are none.
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in $(basename "$deb")"
+echo "package-test: lintian: no error, no warning"
 
 echo "== package: install the .deb"
 # One check at a time on a machine: the package is installed system-wide.
@@ -128,7 +156,19 @@ package_installed || fail "the package is not installed"
 [ "$(command -v gravity)" = /usr/bin/gravity ] || fail "gravity is not /usr/bin/gravity"
 bench_version=$(/usr/bin/gravity-bench --version)
 [ "$bench_version" = "gravity-bench $version" ] || fail "gravity-bench --version says '$bench_version'"
-echo "package-test: installed; /usr/bin/gravity-bench --version: $bench_version"
+program_version=$(/usr/bin/gravity --version)
+[ "$program_version" = "gravity $version" ] || fail "gravity --version says '$program_version'"
+# A minimal system may tell dpkg to leave manual pages out.
+if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "package-test: dpkg leaves manual pages out here; man is not asked"
+else
+  [ "$(man -w gravity)" = /usr/share/man/man6/gravity.6.gz ] || fail "man finds no gravity(6): $(man -w gravity 2>&1)"
+  [ "$(man -w gravity-bench)" = /usr/share/man/man1/gravity-bench.1.gz ] \
+    || fail "man finds no gravity-bench(1): $(man -w gravity-bench 2>&1)"
+fi
+appstreamcli validate --no-net /usr/share/metainfo/org.example.gravity.metainfo.xml \
+  || fail "appstreamcli rejects the installed metainfo"
+echo "package-test: installed; --version: $bench_version, $program_version; man pages found; metainfo valid"
 desktop-file-validate /usr/share/applications/gravity.desktop \
   || fail "desktop-file-validate rejects the installed desktop entry"
 
@@ -175,7 +215,10 @@ bench_version=$("$ROOT/scripts/windows-wine.sh" "$unzipped/gravity-bench.exe" --
 # display would not give the next program one.
 wineserver -w
 [ "$bench_version" = "gravity-bench $version" ] || fail "gravity-bench.exe --version says '$bench_version'"
-echo "package-test: unzipped gravity-bench.exe --version: $bench_version"
+program_version=$("$ROOT/scripts/windows-wine.sh" "$unzipped/gravity.exe" --version | tr -d '\r')
+wineserver -w
+[ "$program_version" = "gravity $version" ] || fail "gravity.exe --version says '$program_version'"
+echo "package-test: unzipped gravity-bench.exe and gravity.exe --version: $bench_version, $program_version"
 
 # Starts the unzipped gravity.exe and presses Space every two seconds once
 # its window is up, until it ends (the first presses may come before the

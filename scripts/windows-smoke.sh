@@ -4,6 +4,8 @@
 #   scripts/windows-smoke.sh [BUILD_DIR]      (default build-win)
 #
 # Starts Xvfb at 1366x768x24 and runs gravity.exe on it:
+#  - --help, --version and bad arguments are answered on the console, with
+#    their statuses, and open no window;
 #  - a screenshot after a few seconds must show particles around the centre
 #    and the heads-up line in the panel at the bottom left;
 #  - Alt+F4 must not end it;
@@ -11,7 +13,8 @@
 #    screen, and the window must cover it again when it gets the focus back
 #    (through gravity-focus.exe, there being no taskbar to click);
 #  - Space must end it, by itself, with status 0.
-# A second run checks that Ctrl+C ends it with status 130. The screenshot
+# A second run checks that Ctrl+C ends it with status 130, a third that
+# --benchmark 3 ends it by itself and prints its line. The screenshot
 # and the program's output are kept in BUILD_DIR/smoke.
 set -euo pipefail
 
@@ -133,6 +136,34 @@ lit_pixels() {
     -format '%[fx:round(mean*w*h)]' info:
 }
 
+# --- The command line: answered without a window.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# run_cli EXPECTED-STATUS ARGUMENT...: runs gravity.exe to its end; its
+# output, less Wine's carriage returns, in $out/stdout-cli.txt and
+# $out/stderr-cli.txt.
+run_cli() {
+  local expected=$1 cli_status=0
+  shift
+  "$wine_run" "$exe" "$@" >"$out/stdout-cli.txt" 2>"$out/stderr-cli.txt" || cli_status=$?
+  sed -i 's/\r$//' "$out/stdout-cli.txt" "$out/stderr-cli.txt"
+  [ "$cli_status" -eq "$expected" ] || fail "gravity.exe $*: status $cli_status, expected $expected"
+  if xdotool search --name '^gravity$' >/dev/null 2>&1; then
+    fail "gravity.exe $* left a window"
+  fi
+}
+run_cli 0 --version
+[ "$(cat "$out/stdout-cli.txt")" = "gravity $version" ] || fail "--version printed '$(cat "$out/stdout-cli.txt")'"
+run_cli 0 --help
+grep -q '^usage: gravity ' "$out/stdout-cli.txt" || fail "--help printed no usage"
+run_cli 2 --bogus
+[ "$(cat "$out/stderr-cli.txt")" = "gravity: unknown argument '--bogus' (try --help)" ] \
+  || fail "--bogus: '$(cat "$out/stderr-cli.txt")'"
+run_cli 2 --benchmark 0
+[ "$(wc -l <"$out/stderr-cli.txt")" -eq 1 ] && [ ! -s "$out/stdout-cli.txt" ] \
+  || fail "--benchmark 0: not one line on stderr and nothing on stdout"
+echo "windows-smoke: --help, --version and bad arguments answered without a window"
+wineserver -w
+
 # --- Run 1: picture, then Space.
 start=$(now)
 "$wine_run" "$exe" >"$out/stdout.txt" 2>"$out/stderr.txt" &
@@ -187,6 +218,13 @@ wait_for_exit "$program_pid" 30 || fail "gravity.exe still running 30 s after SI
 program_pid=
 echo "windows-smoke: Ctrl+C ended it with status $status"
 [ "$status" -eq 130 ] || fail "exit status $status after Ctrl+C, expected 130"
+wineserver -w
+
+# --- Run 3: a timed run ends by itself and prints its line.
+run_cli 0 --benchmark 3
+grep -Eq '^particles=-?[0-9]+ fps=-?[0-9]+ display=[0-9]+x[0-9]+ renderer=.+$' "$out/stdout-cli.txt" \
+  && [ "$(wc -l <"$out/stdout-cli.txt")" -eq 1 ] || fail "--benchmark 3 printed '$(cat "$out/stdout-cli.txt")'"
+echo "windows-smoke: --benchmark 3: $(cat "$out/stdout-cli.txt")"
 wineserver -w
 
 echo "windows-smoke: passed"

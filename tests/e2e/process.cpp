@@ -25,7 +25,7 @@ std::string NameOf(const std::string& assignment) {
 
 }  // namespace
 
-Process::Process(const Launch& launch) {
+Process::Process(const Launch& launch, const std::string& stdoutPath) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     bool drop = false;
@@ -47,6 +47,10 @@ Process::Process(const Launch& launch) {
   posix_spawn_file_actions_init(&actions);
   if (!launch.stderrPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, launch.stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  if (!stdoutPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   if (args.empty() || posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argv.data(),

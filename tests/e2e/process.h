@@ -20,7 +20,9 @@ struct Launch {
 
 class Process {
  public:
-  explicit Process(const Launch& launch);
+  explicit Process(const Launch& launch) : Process(launch, "") {}
+  // The same, with stdout going to `stdoutPath` when it is not empty.
+  Process(const Launch& launch, const std::string& stdoutPath);
   // Starts `path` with the current environment, less the variables named in
   // `unset`; its stderr goes to `stderrPath` when one is given.
   explicit Process(const std::string& path, const std::vector<std::string>& unset = {},
