@@ -49,10 +49,17 @@ Process::Process(const Launch& launch) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, launch.stderrPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
-  if (args.empty() || posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argv.data(),
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (launch.ownProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  if (args.empty() || posix_spawnp(&pid_, args[0].c_str(), &actions, &attributes, argv.data(),
                                    envp.data()) != 0) {
     pid_ = -1;
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }
 

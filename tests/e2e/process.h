@@ -16,6 +16,7 @@ struct Launch {
   std::vector<std::string> unset;   // variables taken out of the current environment
   std::vector<std::string> set;     // NAME=value, added or replacing
   std::string stderrPath;           // where stderr goes, when not empty
+  bool ownProcessGroup = false;     // a process group of its own, as a shell's job has
 };
 
 class Process {
