@@ -144,6 +144,15 @@ class XorgDisplayModeTest : public ::testing::Test {
     ASSERT_TRUE(e2e::WaitUntilRunning(*session_, *gravity_, &window_));
   }
 
+  // A row of a table starts from the desktop's mode, whatever a failed
+  // row before it left.
+  void StartFromTheDesktopsMode(int hertz) {
+    if (session_->CurrentMode().hertz != hertz) {
+      ADD_FAILURE() << "the desktop was left at " << session_->CurrentMode().hertz << " Hz";
+      ASSERT_TRUE(session_->SetMode(hertz));
+    }
+  }
+
   void PressSpace() {
     Process xdotool(OnServer({"xdotool", "key", "space"}));
     ASSERT_EQ(xdotool.WaitExit(10s), 0);
@@ -207,6 +216,7 @@ TEST_F(XorgDisplayModeTest, EveryEndingGivesTheDesktopItsModeBackWithinTwoSecond
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
+    ASSERT_NO_FATAL_FAILURE(StartFromTheDesktopsMode(75));
     std::vector<std::string> argv = {kProgram};
     if (ending.start == Start::kUnderTimeout) argv = {"timeout", "-s", "KILL", "600", kProgram};
     if (ending.start == Start::kStderrClosedGL) argv = {"sh", "-c", "exec \"$0\" 2>&-", kProgram};
@@ -275,6 +285,7 @@ TEST_F(XorgDisplayModeTest, AKillAsSoonAsTheModeChangesStillGivesTheDesktopItsMo
   START_XORG({75, 60});
   for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_NO_FATAL_FAILURE(StartFromTheDesktopsMode(75));
     gravity_.emplace(OnServer({kProgram}));
     const auto giveUp = std::chrono::steady_clock::now() + 30s;
     while (gravity_->Running() && session_->CurrentMode().hertz != 60 &&
