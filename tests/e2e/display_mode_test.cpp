@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -326,6 +327,38 @@ TEST_F(XorgDisplayModeTest, AGuardianThatEndsFirstIsReapedAndTheProgramGoesOn) {
   EXPECT_EQ(gravity_->WaitExit(5s), 0);
   EXPECT_EQ(session_->CurrentMode().hertz, 75);
   EXPECT_EQ(e2e::OwnMessages(log), std::vector<std::string>{});
+}
+
+// Signal masks from /proc/<pid>/status: "SigIgn:", "SigBlk:" and the like.
+std::uint64_t SignalMask(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+  }
+  return 0;
+}
+
+// A launcher that ignores SIGALRM and SIGUSR1 (the guardian's time-out and
+// the death signal it asks for) leaves a guardian that still hears both.
+TEST_F(XorgDisplayModeTest, TheGuardianHearsItsSignalsWhateverTheLauncherIgnored) {
+  START_XORG({75, 60});
+  gravity_.emplace(OnServer({"sh", "-c", "trap '' ALRM USR1; exec \"$0\"", kProgram}));
+  ASSERT_TRUE(e2e::WaitUntilRunning(*session_, *gravity_, &window_));
+  const pid_t guardian = GuardianOf(gravity_->pid());
+  ASSERT_NE(guardian, 0);
+  const std::uint64_t ignoredByTheProgram = SignalMask(gravity_->pid(), "SigIgn:");
+  const std::uint64_t ignored = SignalMask(guardian, "SigIgn:");
+  const std::uint64_t blocked = SignalMask(guardian, "SigBlk:");
+  for (const int signal : {SIGALRM, SIGUSR1}) {
+    SCOPED_TRACE(signal);
+    const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
+    EXPECT_NE(ignoredByTheProgram & bit, 0u) << "the launcher's setting did not come through";
+    EXPECT_EQ(ignored & bit, 0u);
+    EXPECT_EQ(blocked & bit, 0u);
+  }
+  gravity_->Signal(SIGKILL);
+  EXPECT_TRUE(ShowsWithin(*session_, 75, std::chrono::steady_clock::now() + 2s));
+  EXPECT_TRUE(EndsWithin(guardian, 2s)) << "the guardian lives on";
 }
 
 // The guardian opens a connection only when the program is gone with a mode
