@@ -140,7 +140,8 @@ bool IsModeAskedFor(const XRRScreenResources* resources, RRMode mode, const Mode
     const double frame = static_cast<double>(info.hTotal) * info.vTotal;
     if (frame == 0) return false;
     const double hertz = static_cast<double>(info.dotClock) / frame;
-    return std::lround(hertz) == static_cast<long>(report.hertz) || std::floor(hertz) == report.hertz;
+    return std::lround(hertz) == static_cast<long>(report.hertz) ||
+           std::floor(hertz) == report.hertz;
   }
   return false;
 }
