@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,16 +70,16 @@ pid_t GuardianOf(pid_t parent) {
 }
 
 // The processes `pkill gravity` would pick among this test's descendants:
-// a name that the regular expression "gravity" matches anywhere. A real
-// pkill would pick this test program too, and any other gravity.
+// a name that the regular expression "gravity" matches anywhere, which for
+// a pattern without special characters is a name that holds the word. A
+// real pkill would pick this test program too, and any other gravity.
 std::vector<pid_t> PkillGravityMatches() {
-  const std::regex pattern("gravity");
   std::vector<pid_t> matches;
   std::vector<pid_t> todo = ChildrenOf(getpid());
   while (!todo.empty()) {
     const pid_t pid = todo.back();
     todo.pop_back();
-    if (std::regex_search(NameOf(pid), pattern)) matches.push_back(pid);
+    if (NameOf(pid).find("gravity") != std::string::npos) matches.push_back(pid);
     for (const pid_t child : ChildrenOf(pid)) todo.push_back(child);
   }
   return matches;
