@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +50,18 @@ void InstallSignalHandlers() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+// A descriptor from 0 to 2 that the launcher left closed (`gravity 2>&-`)
+// would go to the next thing opened, the display connection say, and every
+// line written to stderr (this program's, a GL driver's) would go into it.
+// /dev/null takes those places first.
+void OpenClosedStdio() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);  // the lowest free descriptor: fd
+    if (null > fd) close(null);
+  }
+}
+
 // What was tried when no display could be opened: X's DISPLAY, and
 // Wayland's socket when one is named.
 std::string DisplaysTried() {
@@ -61,6 +76,7 @@ std::string DisplaysTried() {
 
 bool InitVideo(std::string* error) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  OpenClosedStdio();
   KeepFreedMemory();
   // A Wayland client finds its server through XDG_RUNTIME_DIR unless told
   // an absolute socket; without either SDL's attempt can only fail, and
@@ -123,11 +139,6 @@ bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_
     *error = SDL_GetError();
     return false;
   }
-  if (onX11) {
-    x11Display = X11Display();
-    // The window is hidden: the mode changes only when it shows.
-    if (x11Display != nullptr) RememberDesktopModes(x11Display);
-  }
   // Ask for the size at the requested rate; if the display has no such mode,
   // take the size without a refresh rate, for which SDL takes the desktop's
   // own: the desktop keeps its mode.
@@ -136,6 +147,12 @@ bool CreateWindowAndContext(std::int32_t width, std::int32_t height, std::int32_
   if (SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr || closest.w != width ||
       closest.h != height || closest.refresh_rate != refresh) {
     wanted.refresh_rate = 0;
+  }
+  if (onX11) {
+    x11Display = X11Display();
+    // The window is hidden: the mode changes only when it shows, and the
+    // guardian knows by then what to restore.
+    if (x11Display != nullptr) ReportModeWanted(x11Display, width, height, wanted.refresh_rate);
   }
   SDL_SetWindowDisplayMode(window, &wanted);
   if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {

@@ -84,7 +84,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
   const std::string err = ::testing::TempDir() + "gravity_cli_err.txt";
   std::vector<std::string> argv{kProgram};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process gravity(e2e::Launch{argv, unset, {}, err}, out);
+  Process gravity(e2e::Launch{.argv = argv, .unset = unset, .stderrPath = err, .stdoutPath = out});
   Outcome outcome;
   outcome.status = gravity.WaitExit(20s);
   outcome.out = Slurp(out);
@@ -312,7 +312,7 @@ TEST_F(BenchmarkTest, PrintsTheHeadsUpFiguresOnScreenWhenTheTimeIsUp) {
     const std::string out = ::testing::TempDir() + "gravity_benchmark_out.txt";
     std::vector<std::string> argv{kProgram, "--benchmark", "6"};
     if (json) argv.emplace_back("--json");
-    Process gravity(e2e::Launch{argv, {}, {}, ""}, out);
+    Process gravity(e2e::Launch{.argv = argv, .stdoutPath = out});
     Window window = 0;
     ASSERT_TRUE(e2e::WaitUntilRunning(session_, gravity, &window));
     WindowKeeper keeper;
@@ -348,7 +348,7 @@ TEST_F(BenchmarkTest, SpaceOrASignalBeforeTheTimeEndItAsUsualAndPrintNothing) {
   for (const Case& c : {Case{"Space", 0, 0}, Case{"SIGTERM", SIGTERM, 128 + SIGTERM}}) {
     SCOPED_TRACE(c.what);
     const std::string out = ::testing::TempDir() + "gravity_benchmark_out.txt";
-    Process gravity(e2e::Launch{{kProgram, "--benchmark", "600"}, {}, {}, ""}, out);
+    Process gravity(e2e::Launch{.argv = {kProgram, "--benchmark", "600"}, .stdoutPath = out});
     Window window = 0;
     ASSERT_TRUE(e2e::WaitUntilRunning(session_, gravity, &window));
     if (c.signal == 0) {
@@ -363,7 +363,8 @@ TEST_F(BenchmarkTest, SpaceOrASignalBeforeTheTimeEndItAsUsualAndPrintNothing) {
 
 TEST_F(BenchmarkTest, ALineThatCannotBeWrittenIsSaidOnStderrWithStatus1) {
   const std::string err = ::testing::TempDir() + "gravity_benchmark_err.txt";
-  Process gravity(e2e::Launch{{kProgram, "--benchmark", "0.5"}, {}, {}, err}, "/dev/full");
+  Process gravity(
+      e2e::Launch{.argv = {kProgram, "--benchmark", "0.5"}, .stderrPath = err, .stdoutPath = "/dev/full"});
   EXPECT_EQ(gravity.WaitExit(30s), 1);
   EXPECT_EQ(e2e::OwnMessages(err),
             std::vector<std::string>{"gravity: cannot write to standard output: No space left on device"});

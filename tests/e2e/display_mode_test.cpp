@@ -1,19 +1,22 @@
 // The desktop's display mode on a real X server: Xorg with the dummy video
 // driver, a 1366 x 768 desktop whose modes RandR switches as it would a
 // monitor's. The program switches the display to 60 Hz while it runs, and
-// the desktop's own mode comes back however it ends, SIGKILL and crashes
-// included, but never over a mode someone else set meanwhile; a window
-// manager taking the focus away gets the desktop's mode until the focus
-// comes back; a desktop that already runs at 60 Hz, or that has no 60 Hz
-// mode at its size, sees no mode set at all.
+// the desktop's own mode comes back however it ends, SIGKILL to its job or
+// group, timeout and crashes included, at any moment of start-up too, but
+// never over a mode someone else set meanwhile; a window manager taking the
+// focus away gets the desktop's mode until the focus comes back; a desktop
+// that already runs at 60 Hz, or that has no 60 Hz mode at its size, sees
+// no mode set at all.
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -40,16 +43,46 @@ constexpr bool kAddressSanitizer = false;
 
 const std::string kProgram = e2e::ProgramUnderTest();
 
-// The mode guardian: the program's child named gravity-mode, or 0.
-pid_t GuardianOf(pid_t program) {
-  const std::string parent = std::to_string(program);
-  std::ifstream children("/proc/" + parent + "/task/" + parent + "/children");
-  for (pid_t child; children >> child;) {
-    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-    std::string name;
-    if (std::getline(comm, name) && name == "gravity-mode") return child;
+// The process name (comm) of `pid`, or "".
+std::string NameOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// The children that `parent`'s main thread forked or inherited, zombies
+// included.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  const std::string main = std::to_string(parent);
+  std::ifstream threads("/proc/" + main + "/task/" + main + "/children");
+  for (pid_t child; threads >> child;) children.push_back(child);
+  return children;
+}
+
+// The mode guardian: the child of `parent` named grav-mode-guard, or 0.
+pid_t GuardianOf(pid_t parent) {
+  for (const pid_t child : ChildrenOf(parent)) {
+    if (NameOf(child) == "grav-mode-guard") return child;
   }
   return 0;
+}
+
+// The processes `pkill gravity` would pick among this test's descendants:
+// a name that the regular expression "gravity" matches anywhere, which for
+// a pattern without special characters is a name that holds the word. A
+// real pkill would pick this test program too, and any other gravity.
+std::vector<pid_t> PkillGravityMatches() {
+  std::vector<pid_t> matches;
+  std::vector<pid_t> todo = ChildrenOf(getpid());
+  while (!todo.empty()) {
+    const pid_t pid = todo.back();
+    todo.pop_back();
+    if (NameOf(pid).find("gravity") != std::string::npos) matches.push_back(pid);
+    for (const pid_t child : ChildrenOf(pid)) todo.push_back(child);
+  }
+  return matches;
 }
 
 // The guardian outlives the program only by the restore: orphaned, it
@@ -83,6 +116,8 @@ class XorgDisplayModeTest : public ::testing::Test {
   // Starts Xorg with modes of these rates at 1366 x 768, the desktop in the
   // first, and connects to it.
   void StartServer(const std::vector<int>& hertz) {
+    gravity_.reset();
+    session_.reset();  // closed before its server goes
     // Xorg opens the console's devices, which only root may do: other users
     // skip these tests; for root, a server that cannot start is a failure
     // where the test script promised a display.
@@ -109,6 +144,15 @@ class XorgDisplayModeTest : public ::testing::Test {
     ASSERT_TRUE(e2e::WaitUntilRunning(*session_, *gravity_, &window_));
   }
 
+  // A row of a table starts from the desktop's mode, whatever a failed
+  // row before it left.
+  void StartFromTheDesktopsMode(int hertz) {
+    if (session_->CurrentMode().hertz != hertz) {
+      ADD_FAILURE() << "the desktop was left at " << session_->CurrentMode().hertz << " Hz";
+      ASSERT_TRUE(session_->SetMode(hertz));
+    }
+  }
+
   void PressSpace() {
     Process xdotool(OnServer({"xdotool", "key", "space"}));
     ASSERT_EQ(xdotool.WaitExit(10s), 0);
@@ -120,43 +164,237 @@ class XorgDisplayModeTest : public ::testing::Test {
   Window window_ = 0;
 };
 
+// How a row of the endings starts the program.
+enum class Start {
+  kPlain,
+  kOwnGroup,        // a process group of its own, as a shell's job
+  kUnderTimeout,    // timeout -s KILL 600 gravity
+  kStderrClosedGL,  // gravity 2>&- with the GL driver's debug lines on
+};
+
+// How it ends it.
+enum class End {
+  kSpace,
+  kSignal,         // to the program's process id
+  kGroupSignal,    // to its process group: kill -9 %1, kill -9 -PGID
+  kPkillMatch,     // to every process pkill -9 gravity matches
+  kTimeoutExpiry,  // timeout's time runs out: its own SIGALRM, sent early
+};
+
+struct Ending {
+  const char* name;
+  Start start;
+  End end;
+  int signal;
+  int status;          // the program's exit status; -1: not this test's child to see
+  int killedBy;        // 0: the program ends itself
+  bool stopGuardian;   // stopped until the program's own restore has been seen
+};
+
 TEST_F(XorgDisplayModeTest, EveryEndingGivesTheDesktopItsModeBackWithinTwoSeconds) {
   START_XORG({75, 60});
   ASSERT_EQ(session_->CurrentMode().hertz, 75);
-  struct Ending {
-    const char* name;
-    int signal;    // 0: Space
-    bool handled;  // the program ends itself, with 128 + signal; else the signal kills it
-  };
   const Ending endings[] = {
-      {"Space", 0, true},          {"SIGINT", SIGINT, true},    {"SIGTERM", SIGTERM, true},
-      {"SIGHUP", SIGHUP, true},    {"SIGSEGV", SIGSEGV, false}, {"SIGABRT", SIGABRT, false},
-      {"SIGKILL", SIGKILL, false},
+      {"Space", Start::kPlain, End::kSpace, 0, 0, 0, false},
+      {"SIGINT", Start::kPlain, End::kSignal, SIGINT, 130, 0, false},
+      {"SIGTERM", Start::kPlain, End::kSignal, SIGTERM, 143, 0, false},
+      {"SIGHUP", Start::kPlain, End::kSignal, SIGHUP, 129, 0, false},
+      {"SIGSEGV", Start::kPlain, End::kSignal, SIGSEGV, 139, SIGSEGV, false},
+      {"SIGABRT", Start::kPlain, End::kSignal, SIGABRT, 134, SIGABRT, false},
+      {"SIGKILL", Start::kPlain, End::kSignal, SIGKILL, 137, SIGKILL, false},
+      {"SIGKILL to its process group", Start::kOwnGroup, End::kGroupSignal, SIGKILL, 137, SIGKILL,
+       false},
+      {"what pkill -9 gravity matches", Start::kPlain, End::kPkillMatch, SIGKILL, 137, SIGKILL,
+       false},
+      {"timeout -s KILL", Start::kUnderTimeout, End::kTimeoutExpiry, SIGKILL, -1, SIGKILL, false},
+      // Every line written to stderr must go nowhere, not into the guardian's
+      // channel nor into the display connection.
+      {"stderr closed and written to, SIGKILL", Start::kStderrClosedGL, End::kSignal, SIGKILL, 137,
+       SIGKILL, false},
+      {"Space with the guardian stopped", Start::kPlain, End::kSpace, 0, 0, 0, true},
+      {"SIGTERM with the guardian stopped", Start::kPlain, End::kSignal, SIGTERM, 143, 0, true},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(StartFromTheDesktopsMode(75));
+    std::vector<std::string> argv = {kProgram};
+    if (ending.start == Start::kUnderTimeout) argv = {"timeout", "-s", "KILL", "600", kProgram};
+    if (ending.start == Start::kStderrClosedGL) argv = {"sh", "-c", "exec \"$0\" 2>&-", kProgram};
+    e2e::Launch launch = OnServer(argv);
+    if (ending.start == Start::kStderrClosedGL) launch.set.push_back("LIBGL_DEBUG=verbose");
+    launch.ownProcessGroup = ending.start == Start::kOwnGroup;
+    gravity_.emplace(launch);
+    ASSERT_TRUE(e2e::WaitUntilRunning(*session_, *gravity_, &window_));
+    // Under timeout, the program is timeout's child.
+    pid_t program = gravity_->pid();
+    if (ending.start == Start::kUnderTimeout) {
+      const std::vector<pid_t> children = ChildrenOf(program);
+      ASSERT_EQ(children.size(), 1u);
+      program = children[0];
+    }
     EXPECT_EQ(session_->CurrentMode().width, 1366);
     EXPECT_EQ(session_->CurrentMode().hertz, 60) << "the program runs at 60 Hz";
-    const pid_t guardian = GuardianOf(gravity_->pid());
+    const pid_t guardian = GuardianOf(program);
     EXPECT_NE(guardian, 0);
+    if (ending.stopGuardian && guardian != 0) kill(guardian, SIGSTOP);
 
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    if (ending.signal == 0) {
-      ASSERT_NO_FATAL_FAILURE(PressSpace());
-    } else {
-      gravity_->Signal(ending.signal);
+    switch (ending.end) {
+      case End::kSpace:
+        ASSERT_NO_FATAL_FAILURE(PressSpace());
+        break;
+      case End::kSignal:
+        kill(program, ending.signal);
+        break;
+      case End::kGroupSignal:
+        kill(-program, ending.signal);
+        break;
+      case End::kPkillMatch: {
+        const std::vector<pid_t> matches = PkillGravityMatches();
+        EXPECT_EQ(matches, std::vector<pid_t>{program}) << "pkill gravity picks another process";
+        for (const pid_t match : matches) kill(match, ending.signal);
+        break;
+      }
+      case End::kTimeoutExpiry:
+        kill(gravity_->pid(), SIGALRM);
+        break;
     }
     EXPECT_TRUE(ShowsWithin(*session_, 75, deadline)) << "the desktop's 75 Hz mode is not back";
     const std::optional<int> status = gravity_->WaitExit(5s);
-    if (!(kAddressSanitizer && ending.signal == SIGSEGV)) {
-      EXPECT_EQ(status, ending.signal == 0 ? 0 : 128 + ending.signal);
-      EXPECT_EQ(gravity_->KilledBy(), ending.handled ? 0 : ending.signal);
+    if (ending.status >= 0 && !(kAddressSanitizer && ending.signal == SIGSEGV)) {
+      EXPECT_EQ(status, ending.status);
+      EXPECT_EQ(gravity_->KilledBy(), ending.killedBy);
     }
+    // The program under timeout comes to this process once timeout has gone.
+    if (program != gravity_->pid()) {
+      EXPECT_TRUE(EndsWithin(program, 5s)) << "the program lives on";
+    }
+    if (ending.stopGuardian && guardian != 0) kill(guardian, SIGCONT);
     if (guardian != 0) {
       EXPECT_TRUE(EndsWithin(guardian, 2s)) << "the guardian lives on";
     }
     gravity_.reset();
+  }
+}
+
+// A kill the moment the display shows the program's mode, before the
+// program has seen the switch through: the guardian knows already what it
+// may have to restore. Each run asks the server as fast as it answers and
+// kills as soon as it sees the mode change.
+TEST_F(XorgDisplayModeTest, AKillAsSoonAsTheModeChangesStillGivesTheDesktopItsModeBack) {
+  START_XORG({75, 60});
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_NO_FATAL_FAILURE(StartFromTheDesktopsMode(75));
+    gravity_.emplace(OnServer({kProgram}));
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (gravity_->Running() && session_->CurrentMode().hertz != 60 &&
+           std::chrono::steady_clock::now() < giveUp) {
+    }
+    ASSERT_TRUE(gravity_->Running()) << "the program ended by itself";
+    ASSERT_EQ(session_->CurrentMode().hertz, 60);
+    gravity_->Signal(SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    EXPECT_EQ(gravity_->WaitExit(5s), 128 + SIGKILL);
+    // Orphaned, the guardian has come to this process.
+    const pid_t guardian = GuardianOf(getpid());
+    EXPECT_NE(guardian, 0);
+    EXPECT_TRUE(ShowsWithin(*session_, 75, deadline)) << "the desktop's 75 Hz mode is not back";
+    if (guardian != 0) {
+      EXPECT_TRUE(EndsWithin(guardian, 2s)) << "the guardian lives on";
+    }
+    gravity_.reset();
+  }
+}
+
+// A guardian killed by name while the program runs: the program reaps it,
+// goes on without a word, and still gives the mode back itself on Space.
+TEST_F(XorgDisplayModeTest, AGuardianThatEndsFirstIsReapedAndTheProgramGoesOn) {
+  START_XORG({75, 60});
+  const std::string log = ::testing::TempDir() + "gravity_guardian_killed.txt";
+  ASSERT_NO_FATAL_FAILURE(StartProgram(log));
+  const pid_t guardian = GuardianOf(gravity_->pid());
+  ASSERT_NE(guardian, 0);
+  kill(guardian, SIGKILL);
+  // A zombie stays among its parent's children until it is reaped.
+  EXPECT_TRUE(e2e::PollWhileRunning(*gravity_, [&] { return GuardianOf(gravity_->pid()) == 0; }))
+      << "the guardian was not reaped";
+  EXPECT_TRUE(gravity_->Running());
+  EXPECT_EQ(session_->CurrentMode().hertz, 60);
+
+  ASSERT_NO_FATAL_FAILURE(PressSpace());
+  EXPECT_EQ(gravity_->WaitExit(5s), 0);
+  EXPECT_EQ(session_->CurrentMode().hertz, 75);
+  EXPECT_EQ(e2e::OwnMessages(log), std::vector<std::string>{});
+}
+
+// Signal masks from /proc/<pid>/status: "SigIgn:", "SigBlk:" and the like.
+std::uint64_t SignalMask(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+  }
+  return 0;
+}
+
+// A launcher that ignores SIGALRM and SIGUSR1 (the guardian's time-out and
+// the death signal it asks for) leaves a guardian that still hears both.
+TEST_F(XorgDisplayModeTest, TheGuardianHearsItsSignalsWhateverTheLauncherIgnored) {
+  START_XORG({75, 60});
+  gravity_.emplace(OnServer({"sh", "-c", "trap '' ALRM USR1; exec \"$0\"", kProgram}));
+  ASSERT_TRUE(e2e::WaitUntilRunning(*session_, *gravity_, &window_));
+  const pid_t guardian = GuardianOf(gravity_->pid());
+  ASSERT_NE(guardian, 0);
+  const std::uint64_t ignoredByTheProgram = SignalMask(gravity_->pid(), "SigIgn:");
+  const std::uint64_t ignored = SignalMask(guardian, "SigIgn:");
+  const std::uint64_t blocked = SignalMask(guardian, "SigBlk:");
+  for (const int signal : {SIGALRM, SIGUSR1}) {
+    SCOPED_TRACE(signal);
+    const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
+    EXPECT_NE(ignoredByTheProgram & bit, 0u) << "the launcher's setting did not come through";
+    EXPECT_EQ(ignored & bit, 0u);
+    EXPECT_EQ(blocked & bit, 0u);
+  }
+  gravity_->Signal(SIGKILL);
+  EXPECT_TRUE(ShowsWithin(*session_, 75, std::chrono::steady_clock::now() + 2s));
+  EXPECT_TRUE(EndsWithin(guardian, 2s)) << "the guardian lives on";
+}
+
+// The guardian opens a connection only when the program is gone with a mode
+// it set, or may have set, still on the display; the server's audit trail
+// sees even a connection that sets nothing.
+TEST_F(XorgDisplayModeTest, TheGuardianConnectsOnlyWithAModeLeftToRestore) {
+  struct Case {
+    const char* name;
+    std::vector<int> hertz;
+    int signal;  // 0: Space
+    bool connects;
+  };
+  const Case cases[] = {
+      {"desktop already at 60 Hz, SIGKILL", {60, 75}, SIGKILL, false},
+      {"no 60 Hz mode at its size, SIGKILL", {50, 75}, SIGKILL, false},
+      {"Space after the mode switch", {75, 60}, 0, false},
+      {"SIGTERM after the mode switch", {75, 60}, SIGTERM, false},
+      {"SIGKILL after the mode switch", {75, 60}, SIGKILL, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    START_XORG(c.hertz);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const pid_t guardian = GuardianOf(gravity_->pid());
+    ASSERT_NE(guardian, 0);
+    if (c.signal == 0) {
+      ASSERT_NO_FATAL_FAILURE(PressSpace());
+    } else {
+      gravity_->Signal(c.signal);
+    }
+    EXPECT_TRUE(gravity_->WaitExit(5s).has_value());
+    EXPECT_TRUE(EndsWithin(guardian, 2s)) << "the guardian lives on";
+    EXPECT_EQ(session_->CurrentMode().hertz, c.hertz[0]);
+    const std::vector<pid_t> clients = server_->ClientPids();
+    EXPECT_TRUE(std::find(clients.begin(), clients.end(), gravity_->pid()) != clients.end())
+        << "the audit trail does not show the program's own connection";
+    EXPECT_EQ(std::find(clients.begin(), clients.end(), guardian) != clients.end(), c.connects);
   }
 }
 

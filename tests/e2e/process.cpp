@@ -25,7 +25,7 @@ std::string NameOf(const std::string& assignment) {
 
 }  // namespace
 
-Process::Process(const Launch& launch, const std::string& stdoutPath) {
+Process::Process(const Launch& launch) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     bool drop = false;
@@ -49,14 +49,21 @@ Process::Process(const Launch& launch, const std::string& stdoutPath) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, launch.stderrPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
-  if (!stdoutPath.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+  if (!launch.stdoutPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
-  if (args.empty() || posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argv.data(),
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (launch.ownProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  if (args.empty() || posix_spawnp(&pid_, args[0].c_str(), &actions, &attributes, argv.data(),
                                    envp.data()) != 0) {
     pid_ = -1;
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }
 

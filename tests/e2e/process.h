@@ -16,13 +16,13 @@ struct Launch {
   std::vector<std::string> unset;   // variables taken out of the current environment
   std::vector<std::string> set;     // NAME=value, added or replacing
   std::string stderrPath;           // where stderr goes, when not empty
+  bool ownProcessGroup = false;     // a process group of its own, as a shell's job has
+  std::string stdoutPath;           // where stdout goes, when not empty
 };
 
 class Process {
  public:
-  explicit Process(const Launch& launch) : Process(launch, "") {}
-  // The same, with stdout going to `stdoutPath` when it is not empty.
-  Process(const Launch& launch, const std::string& stdoutPath);
+  explicit Process(const Launch& launch);
   // Starts `path` with the current environment, less the variables named in
   // `unset`; its stderr goes to `stderrPath` when one is given.
   explicit Process(const std::string& path, const std::vector<std::string>& unset = {},

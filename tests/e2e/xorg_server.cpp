@@ -68,12 +68,14 @@ PrivateXorgServer::PrivateXorgServer(const std::vector<int>& hertz) {
   std::ofstream(config) << Config(hertz);
   log_ = folder + "/xorg.log";
 
-  // It does not reset when its last client leaves.
+  // It does not reset when its last client leaves. Audit level 2 records
+  // every connection with the client's process id.
+  stderr_ = folder + "/stderr.txt";
   name_ = StartXServer(Launch{{"Xorg", "-config", config, "-logfile", log_, "-nolisten", "tcp",
-                               "-noreset", "-novtswitch", "-sharevts"},
+                               "-noreset", "-novtswitch", "-sharevts", "-audit", "2"},
                               {},
                               {},
-                              folder + "/stderr.txt"},
+                              stderr_},
                        &server_);
 }
 
@@ -84,6 +86,18 @@ std::string PrivateXorgServer::Errors() const {
     if (line.find("(EE)") != std::string::npos) errors += line + "\n";
   }
   return errors;
+}
+
+std::vector<pid_t> PrivateXorgServer::ClientPids() const {
+  // AUDIT: <date>: <server pid>: client 3 connected from local host ( uid=0 gid=0 pid=1234 )
+  std::ifstream in(stderr_);
+  std::vector<pid_t> pids;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("connected from local host") == std::string::npos) continue;
+    const std::size_t at = line.find(" pid=");
+    if (at != std::string::npos) pids.push_back(std::stoi(line.substr(at + 5)));
+  }
+  return pids;
 }
 
 PrivateXorgServer::~PrivateXorgServer() {

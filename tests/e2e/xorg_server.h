@@ -3,6 +3,8 @@
 // picks itself. Needs root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ class PrivateXorgServer {
 
   const std::string& name() const { return name_; }  // ":N"
   std::string Errors() const;  // the lines of the server's log that report errors
+  // The process ids of every local client that has connected so far, as the
+  // server's audit trail records them: a connection however short shows.
+  std::vector<pid_t> ClientPids() const;
   void Kill();                 // SIGKILL, and waits for it; its lock and socket go too
 
  private:
@@ -31,6 +36,7 @@ class PrivateXorgServer {
   std::string folder_;  // the configuration and the logs, removed at the end
   std::string name_;
   std::string log_;
+  std::string stderr_;  // the audit trail goes here unbuffered
 };
 
 }  // namespace e2e
