@@ -35,7 +35,8 @@ with_display ctest --test-dir "$ROOT/build-sanitize" --output-on-failure --no-te
 
 echo "== Step tests under ThreadSanitizer (not the 7500-particle cases: minutes each there)"
 configure "$ROOT/build-tsan" -DBUILD_TESTING=ON -DGRAVITY_SANITIZE=OFF -DGRAVITY_TSAN=ON -DGRAVITY_BENCH=OFF
-cmake --build "$ROOT/build-tsan" -j "$(jobs)" --target simulation_step_test simulation_step_frame_test simulation_force_factor_test
+cmake --build "$ROOT/build-tsan" -j "$(jobs)" --target simulation_step_one_particle_test simulation_step_whole_frame_test \
+  simulation_force_factor_test
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j "$(jobs)" -L step --no-tests=error -E "/7500_"
 

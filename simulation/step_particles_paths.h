@@ -38,20 +38,7 @@ struct FrameScratch {
   alignas(kArrayAlignment) float force[2][kScratchLength];
   alignas(kArrayAlignment) float dx[2][kScratchLength];
   alignas(kArrayAlignment) float dy[2][kScratchLength];
-  // Which of the force-factor vectors take the reciprocal route rather than
-  // the divider: the bits of an 8-bit pattern in turn, a set bit for the
-  // reciprocal route (see step_frame_algorithm.h). The same floats either
-  // way; only the speed differs.
-  std::uint32_t reciprocalPattern;
 };
-
-// The pattern of the next frame: the one a test forced, or the processor's
-// own for the active path (step_share.cpp).
-std::uint32_t FrameReciprocalPattern();
-
-// Lanes of force factors that the reciprocal route left to the divider,
-// since the process started (for tests; counted with relaxed atomic adds).
-inline std::int64_t offRouteLanes = 0;
 
 // The entry points of one vector path: each path's file (step_particles_vector.cpp
 // per instruction set, step_particles_array.cpp) defines its VectorPath from
@@ -62,11 +49,9 @@ using HelpFrameFn = void (*)(std::int32_t live, const FrameScratch& scratch, Han
 struct VectorPath {
   StepFrameFn step;  // the main thread's side of a frame
   HelpFrameFn help;  // the helper's side of a frame
-  // The force factors num[k] / den[k], k < count, as the frame works them
-  // out with `pattern`'s routes.
-  void (*forceFactors)(const double* num, const double* den, float* out, std::int32_t count,
-                       std::uint32_t pattern);
-  std::int64_t midpointMargin;  // the reciprocal route's margin from a float midpoint, in double ulps
+  // The force factors num[k] / den[k], k < count, divided as the frame
+  // divides them (for the tests).
+  void (*forceFactors)(const double* num, const double* den, float* out, std::int32_t count);
 };
 
 // The same frame on plain arrays, for tests (StepIsa::kArray).

@@ -48,7 +48,6 @@ std::int32_t& HelperMinCount() {
 // The frame's inputs, and tame values in the lanes past the last particle
 // that vector blocks compute and throw away.
 void FillScratch(std::int32_t n, step_paths::FrameScratch& s) {
-  s.reciprocalPattern = step_paths::FrameReciprocalPattern();
   for (std::int32_t k = 0; k < n; ++k) {
     s.x[k] = posX[k];
     s.y[k] = posY[k];

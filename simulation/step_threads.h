@@ -27,8 +27,8 @@ bool SetStepThreads(std::int32_t threads);
 
 // Frames of fewer live particles run on one thread even with 2 set: their
 // rows are short, and fetching them from the helper's core costs the main
-// thread more than it saves (on an Intel Xeon two threads were slower at 2000
-// particles and faster from 3000 on). Tests lower it to exercise the helper
+// thread more than it saves (the measurements behind the bound are in
+// docs/performance.md, "Two threads"). Tests lower it to exercise the helper
 // on small frames (step_test_hooks.h).
 inline constexpr std::int32_t kDefaultStepHelperMinCount = 2500;
 

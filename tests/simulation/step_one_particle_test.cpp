@@ -1,3 +1,7 @@
+// StepParticle, the reference step of one particle: two bodies stepped in
+// place and in index order to the last bit, intermediates carried wider than
+// float, and the edge cases of the rule.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,8 +1,7 @@
-// StepParticles against the StepParticle loop, bit for bit, on every
-// instruction-set path this binary carries and this processor runs, on one
-// thread and with the helper, with the force factors on the divider, on the
-// reciprocal route and on both in turn, and with a helper stopped or held
-// back at each point of the hand-over.
+// StepParticles, the whole-frame step, against the StepParticle loop, bit
+// for bit, on every instruction-set path this binary carries and this
+// processor runs, on one thread and with the helper, and with a helper
+// stopped or held back at each point of the hand-over.
 
 #include <gtest/gtest.h>
 
@@ -181,7 +180,6 @@ class StepTest : public test_support::StoreTest {
     SetStepIsa(initialIsa_);
     SetStepThreads(initialThreads_);
     SetStepHelperMinCount(kDefaultStepHelperMinCount);
-    UseProcessorReciprocalPattern();
     StoreTest::TearDown();
   }
 
@@ -205,25 +203,18 @@ TEST_P(StepParticlesTest, MatchesStepParticleLoopBitForBit) {
 
   for (StepIsa isa : StepIsasForTests()) {
     for (std::int32_t threads : {1, 2}) {
-      // Every vector on the divider, every other one, and every one on the
-      // reciprocal route, whatever this processor would choose.
-      for (std::uint32_t pattern : {kAllDivider, kAlternateRoutes, kAllReciprocal}) {
-        if (isa == StepIsa::kScalar && pattern != kAllDivider) continue;
-        SCOPED_TRACE(std::string(StepIsaName(isa)) + ", " + std::to_string(threads) + " threads, pattern " +
-                     std::to_string(pattern));
-        ASSERT_TRUE(SetStepIsa(isa));
-        ASSERT_TRUE(SetStepThreads(threads));
-        ForceReciprocalPattern(pattern);
-        start.Restore();
-        for (int f = 0; f < c.frames; ++f) {
-          // An idle helper takes part in the frame.
-          WaitForStepHelper();
-          StepParticles(c.count);
-          const std::string diff = FirstDifference(want[f], StoreSnapshot::Take());
-          if (!diff.empty()) {
-            ADD_FAILURE() << "frame " << f + 1 << ": " << diff;
-            break;
-          }
+      SCOPED_TRACE(std::string(StepIsaName(isa)) + ", " + std::to_string(threads) + " threads");
+      ASSERT_TRUE(SetStepIsa(isa));
+      ASSERT_TRUE(SetStepThreads(threads));
+      start.Restore();
+      for (int f = 0; f < c.frames; ++f) {
+        // An idle helper takes part in the frame.
+        WaitForStepHelper();
+        StepParticles(c.count);
+        const std::string diff = FirstDifference(want[f], StoreSnapshot::Take());
+        if (!diff.empty()) {
+          ADD_FAILURE() << "frame " << f + 1 << ": " << diff;
+          break;
         }
       }
     }
@@ -312,8 +303,6 @@ TEST_P(StepHandOverTest, MainThreadFillsInWhatTheHelperLeft) {
   }
 
   ASSERT_TRUE(SetStepThreads(2));
-  // Both routes on both threads.
-  ForceReciprocalPattern(kAlternateRoutes);
   for (StepIsa isa : StepIsasForTests()) {
     if (isa == StepIsa::kScalar) continue;  // one thread only
     SCOPED_TRACE(StepIsaName(isa));
