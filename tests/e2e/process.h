@@ -12,12 +12,12 @@ namespace e2e {
 
 // What to start and in what environment.
 struct Launch {
-  std::vector<std::string> argv;    // argv[0]: the program's path, or a name looked up in PATH
-  std::vector<std::string> unset;   // variables taken out of the current environment
-  std::vector<std::string> set;     // NAME=value, added or replacing
-  std::string stderrPath;           // where stderr goes, when not empty
-  bool ownProcessGroup = false;     // a process group of its own, as a shell's job has
-  std::string stdoutPath;           // where stdout goes, when not empty
+  std::vector<std::string> argv = {};   // argv[0]: the program's path, or a name looked up in PATH
+  std::vector<std::string> unset = {};  // variables taken out of the current environment
+  std::vector<std::string> set = {};    // NAME=value, added or replacing
+  std::string stderrPath = {};          // where stderr goes, when not empty
+  bool ownProcessGroup = false;         // a process group of its own, as a shell's job has
+  std::string stdoutPath = {};          // where stdout goes, when not empty
 };
 
 class Process {
