@@ -39,7 +39,7 @@ struct BenchmarkResult {
 // Without a newline. Plain:
 //   particles=1234 fps=25 display=1920x1080 renderer=NAME
 // (the renderer last, as it holds spaces); JSON:
-//   {"version":"1.1.0","particles":1234,"fps":25,"width":1920,"height":1080,"renderer":"NAME"}
+//   {"version":"1.2.0","particles":1234,"fps":25,"width":1920,"height":1080,"renderer":"NAME"}
 // Control characters in the renderer's name never break the line.
 std::string BenchmarkLine(const BenchmarkResult& result, bool json, std::string_view version);
 

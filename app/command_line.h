@@ -32,7 +32,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args);
 // What --help prints.
 std::string UsageText();
 
-// The version, from the top CMakeLists.txt ("1.1.0").
+// The version, from the top CMakeLists.txt ("1.2.0").
 const char* ProgramVersion();
 
 // What --version prints: "gravity VERSION", no newline.
