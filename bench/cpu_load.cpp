@@ -1,5 +1,7 @@
 #include "bench/cpu_load.h"
 
+#include "bench/first_line.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -116,24 +118,6 @@ std::vector<std::int32_t> UsableProcessors() {
   return cpus;
 }
 
-#if defined(__linux__)
-namespace {
-
-// The first line of a small file, without its newline; empty if unreadable.
-std::string FirstLine(const std::string& path) {
-  char text[256] = {};
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return {};
-  const bool read = std::fgets(text, sizeof text, file) != nullptr;
-  std::fclose(file);
-  if (!read) return {};
-  std::string line(text);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
-}  // namespace
-#endif
 
 std::optional<double> ReadCpuQuota() {
 #if defined(__linux__)

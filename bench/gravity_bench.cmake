@@ -22,13 +22,15 @@ else()
 endif()
 
 # The statistics and the rank test, the rounds' loop and its stopping rule,
-# the count, the load figures, the machine's context, the report, its JSON
-# and text, the bounded read of a result file, and the comparison of two
-# reports: tested alone (tests/bench).
+# the count, the load figures, the machine's context (both from the first
+# lines of system files), the report, its JSON and text, the bounded read of
+# a result file, and the comparison of two reports: tested alone
+# (tests/bench).
 add_library(gravity_bench_core
   ${CMAKE_CURRENT_LIST_DIR}/bench_stats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rank_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bounded_read.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/first_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/machine_context.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bench_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/count_from_cost.cpp

@@ -1,5 +1,7 @@
 #include "bench/machine_context.h"
 
+#include "bench/first_line.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,18 +23,6 @@ namespace bench {
 namespace {
 
 #if defined(__linux__)
-std::string FirstLine(const std::string& path) {
-  char text[256] = {};
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return {};
-  const bool read = std::fgets(text, sizeof text, file) != nullptr;
-  std::fclose(file);
-  if (!read) return {};
-  std::string line(text);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
 // A frequency in kHz as sysfs gives it, in MHz.
 std::optional<double> Mhz(const std::string& path) {
   const std::string text = FirstLine(path);
