@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/mode_guardian_name.h"
+
 #ifndef GRAVITY_VERSION
 #define GRAVITY_VERSION "unknown"
-#endif
-#ifndef GRAVITY_GUARDIAN_NAME
-#define GRAVITY_GUARDIAN_NAME "grav-mode-guard"
 #endif
 
 namespace app {
@@ -103,8 +102,11 @@ std::string UsageText() {
          "128 + the signal's number after SIGINT, SIGTERM or SIGHUP, with the\n"
          "desktop's display mode given back (a second signal ends it at once).\n"
          "\n"
-         "On Linux a small helper process, " GRAVITY_GUARDIAN_NAME ", watches the\n"
-         "program and gives the desktop its display mode back however it ends.\n"
+         "On Linux a small helper process, " +
+         std::string(platform::kModeGuardianName) +
+         ", gives the desktop its\n"
+         "display mode back when the program dies without doing so itself (a crash,\n"
+         "kill -9).\n"
          "\n"
          "gravity-bench times the gravity step alone, without a display.\n";
 }

@@ -1,5 +1,7 @@
 #include "platform/x11_mode_guardian.h"
 
+#include "platform/mode_guardian_name.h"
+
 #include <X11/extensions/Xrandr.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,10 +45,6 @@ struct ModeReport {
   CrtcMode desktop[kMaxCrtcs] = {};  // each CRTC's mode before the window could change it
 };
 
-// The name in `ps -e`: whose it is, without matching `pkill gravity` or
-// `killall gravity` (at most 15 characters).
-constexpr char kName[] = "grav-mode-guard";
-static_assert(sizeof kName <= 16);
 
 // Wakes the guardian when the program ends while a child of the program's
 // keeps the socket's other end open.
@@ -241,7 +239,7 @@ bool Valid(const ModeReport& report) {
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
   close_range(4, ~0U, 0);
-  prctl(PR_SET_NAME, kName);
+  prctl(PR_SET_NAME, kModeGuardianName);
 
   // The socket closes when the program ends; the death signal is for a
   // program whose socket end some child of its own has kept open, and it
