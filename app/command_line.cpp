@@ -67,7 +67,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       line.benchmarkSeconds = Seconds(*value);
       if (!line.benchmarkSeconds) {
         return Bad("bad number of seconds for --benchmark '" + std::string(*value) +
-                   "': it must be more than 0 and at most 86400");
+                   "': it must be more than 0 and at most " +
+                   std::to_string(static_cast<long>(kMaxBenchmarkSeconds)));
       }
       continue;
     }

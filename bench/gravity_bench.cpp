@@ -189,12 +189,17 @@ int Measure(const Options& o) {
                    report.load.quotaCores};
     if (load.busy) report.warnings.push_back(LoadWarning(load));
   }
+  // The counts asked for come first in `series`, each with its reference;
+  // 7500, when only the count needed it, follows and is judged but not listed.
   report.minFrames = std::numeric_limits<std::int32_t>::max();
-  for (std::size_t k = 0; k < o.counts.size(); ++k) {
-    report.results.push_back(ResultOf(series[k], fmafNs, referenceMs[k]));
-    report.minFrames = std::min(report.minFrames, report.results.back().frames);
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    const bool asked = k < o.counts.size();
+    const SeriesResult result = ResultOf(series[k], fmafNs, asked ? referenceMs[k] : 0);
+    WarnAboutSeries(result, &report.warnings);
+    if (!asked) continue;
+    report.minFrames = std::min(report.minFrames, result.frames);
+    report.results.push_back(result);
   }
-  for (const Series& s : series) WarnAboutSeries(ResultOf(s, fmafNs, 0), &report.warnings);
   report.noisy = !report.warnings.empty();
 
   for (const std::string& w : report.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
